@@ -1,0 +1,12 @@
+# Warnings on for our own targets; sanitizers for the whole build when asked.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+
+if(LP_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lp_warnings_as_errors(target): opt a target into -Werror once it is clean.
+function(lp_warnings_as_errors target)
+  target_compile_options(${target} PRIVATE -Werror)
+endfunction()

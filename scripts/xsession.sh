@@ -1,0 +1,62 @@
+# Sourced by scripts/run and the end-to-end tests: a private X display with a
+# window manager, and ImageMagick's own tools (some machines put a wrapper named
+# `convert` first on PATH).
+
+# lp_im TOOL: path of ImageMagick's TOOL (convert, import, compare).
+lp_im() {
+  local t
+  for t in "/usr/bin/$1-im6.q16" "/usr/bin/$1-im7.q16" "/usr/bin/$1"; do
+    [ -x "$t" ] && { echo "$t"; return; }
+  done
+  echo "$1"
+}
+
+# lp_start_x [WIDTHxHEIGHT]: starts Xvfb on a free display and openbox on it,
+# exports DISPLAY, and stops both when the calling shell exits.
+lp_start_x() {
+  local size=${1:-1280x1024} fifo
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  LP_XVFB_PID=$!
+  local num; read -r num <"$fifo"; rm -f "$fifo"
+  export DISPLAY=":$num"
+  openbox --sm-disable >/dev/null 2>&1 &
+  LP_WM_PID=$!
+  trap 'lp_stop_x' EXIT
+  # The window manager is ready once it owns the screen's selection.
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  unset QT_QPA_PLATFORM
+}
+
+lp_stop_x() {
+  [ -n "${LP_WM_PID:-}" ] && kill "$LP_WM_PID" 2>/dev/null
+  [ -n "${LP_XVFB_PID:-}" ] && kill "$LP_XVFB_PID" 2>/dev/null
+  wait 2>/dev/null || true
+}
+
+# lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
+lp_wait_window() {
+  local pid=$1 timeout=${2:-30} id i
+  for i in $(seq $((timeout * 10))); do
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# lp_client_origin WINDOW: "X Y" of the window's client area on the screen
+# (xdotool's geometry counts the frame twice under openbox; xwininfo does not).
+lp_client_origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
+}
+
+# lp_pixel PNG X Y: the pixel's colour as "R,G,B" (0..255).
+lp_pixel() {
+  "$(lp_im convert)" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
