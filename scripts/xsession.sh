@@ -30,6 +30,8 @@ lp_start_x() {
     sleep 0.05
   done
   unset QT_QPA_PLATFORM
+  # Qt wants a private runtime directory; a fresh one keeps runs apart.
+  export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 }
 
 lp_stop_x() {
