@@ -1,0 +1,154 @@
+#include "HttpFront.h"
+
+#include "RequestHandler.h"
+#include "detail/Address.h"
+
+#include <charconv>
+#include <microhttpd.h>
+#include <optional>
+
+namespace bridge {
+
+namespace {
+
+// One request's state across the access handler's calls. Created by the URI
+// callback (which is the only place libmicrohttpd shows the raw target with
+// its query) and freed when the request completes.
+struct TExchange {
+  std::string Uri;
+  std::optional<TRoute> Route;
+  std::string Body;
+  bool Started = false;
+  bool TooLarge = false;
+};
+
+void *OnUri(void *, const char *uri, MHD_Connection *) {
+  auto *exchange = new (std::nothrow) TExchange;
+  if (exchange) exchange->Uri = uri;
+  return exchange;
+}
+
+void OnCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode) {
+  delete static_cast<TExchange *>(*context);
+  *context = nullptr;
+}
+
+void FreeBody(void *body) {
+  delete static_cast<std::string *>(body);
+}
+
+MHD_Result Send(MHD_Connection *connection, TReply &reply) {
+  auto *body = new std::string(std::move(reply.Body));
+  MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+      body->size(), body->data(), FreeBody, body);
+  if (!response) {
+    delete body;
+    return MHD_NO;
+  }
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.ContentType.c_str());
+  for (const THeaderField &field : reply.Headers)
+    MHD_add_response_header(response, field.first.c_str(), field.second.c_str());
+  const MHD_Result result = MHD_queue_response(connection, reply.Status, response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+std::optional<std::uint64_t> ContentLength(MHD_Connection *connection) {
+  const char *text =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (!text) return std::nullopt;
+  std::uint64_t length = 0;
+  const std::string_view view(text);
+  const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), length);
+  // libmicrohttpd has already refused a malformed length; be safe anyway.
+  if (ec != std::errc() || end != view.data() + view.size()) return UINT64_MAX;
+  return length;
+}
+
+MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const char *method,
+                     const char *, const char *uploadData, size_t *uploadSize, void **context) {
+  auto &handler = *static_cast<TRequestHandler *>(cls);
+  auto *exchange = static_cast<TExchange *>(*context);
+  if (!exchange) return MHD_NO;
+  const std::string_view uri = exchange->Uri;
+  const std::size_t question = uri.find('?');
+  TReply reply;
+
+  if (!exchange->Started) {
+    exchange->Started = true;
+    THeadInfo head;
+    head.Method = method;
+    head.Path = uri.substr(0, question);
+    const char *type =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+    head.ContentType = type ? type : "";
+    head.ContentLength = ContentLength(connection);
+    exchange->Route = handler.Admit(head, reply);
+    if (!exchange->Route) return Send(connection, reply);
+    // A GET is answered at once; a POST waits for its whole body.
+    if (exchange->Route->Kind == TRouteKind::rkCallWithBody) return MHD_YES;
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : uri.substr(question + 1);
+    handler.Answer(*exchange->Route, query, reply);
+    return Send(connection, reply);
+  }
+
+  if (*uploadSize != 0) {
+    if (!exchange->TooLarge && exchange->Body.size() + *uploadSize <= handler.MaxBody())
+      exchange->Body.append(uploadData, *uploadSize);
+    else
+      exchange->TooLarge = true; // keep reading, keep nothing, answer 413 at the end
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (exchange->TooLarge)
+    handler.BodyTooLarge(reply);
+  else
+    handler.Answer(*exchange->Route, exchange->Body, reply);
+  return Send(connection, reply);
+}
+
+} // namespace
+
+THttpFront::THttpFront(TRequestHandler &handler) : FHandler(handler) {}
+
+THttpFront::~THttpFront() {
+  Stop();
+}
+
+bool THttpFront::Start(const TListenAddress &address, const THttpOptions &options,
+                       std::string &error) {
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO;
+  if (address.IsIpv6) flags |= MHD_USE_IPv6;
+  const unsigned threads = options.Threads ? options.Threads : 1;
+  FDaemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, &FHandler, //
+                             MHD_OPTION_SOCK_ADDR,
+                             reinterpret_cast<const sockaddr *>(&address.Storage),  //
+                             MHD_OPTION_THREAD_POOL_SIZE, threads,                  //
+                             MHD_OPTION_CONNECTION_TIMEOUT, options.TimeoutSeconds, //
+                             MHD_OPTION_CONNECTION_LIMIT, options.ConnectionLimit,  //
+                             MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                 //
+                             MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr,          //
+                             MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,    //
+                             MHD_OPTION_END);
+  if (!FDaemon) {
+    error = "cannot listen on " +
+            FormatAddress(reinterpret_cast<const sockaddr *>(&address.Storage)) +
+            " (address in use or not available)";
+    return false;
+  }
+  return true;
+}
+
+uint16_t THttpFront::Port() const {
+  if (!FDaemon) return 0;
+  const MHD_DaemonInfo *info = MHD_get_daemon_info(FDaemon, MHD_DAEMON_INFO_BIND_PORT);
+  return info ? info->port : 0;
+}
+
+void THttpFront::Stop() {
+  if (FDaemon) MHD_stop_daemon(FDaemon);
+  FDaemon = nullptr;
+}
+
+} // namespace bridge

@@ -1,0 +1,221 @@
+// autobridge: the host a web server uses to call automation libraries. One
+// command per job: register a library, show its version information, call
+// one method from the shell, or serve methods over HTTP and FastCGI.
+#include "AutomationInvoker.h"
+#include "FastCgiFront.h"
+#include "HttpFront.h"
+#include "RequestHandler.h"
+#include "detail/Address.h"
+
+#include <BStr.h>
+#include <Loader.h>
+#include <VersionInfo.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+using namespace bridge;
+
+// Exit codes: 0 done, 1 the operation failed, 2 the command line or its
+// input is wrong.
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "usage: autobridge register LIBRARY\n"
+    "       autobridge unregister LIBRARY\n"
+    "       autobridge info LIBRARY\n"
+    "       autobridge call PROGID METHOD [--request TEXT | --request-file FILE] [--response "
+    "TEXT]\n"
+    "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
+    "                        [--max-body BYTES] [--timeout SECONDS]\n"
+    "       autobridge debug   (serve with the defaults; libraries see debug mode)\n";
+
+int Usage(std::string_view problem) {
+  std::cerr << "autobridge: " << problem << "\n" << kUsageText;
+  return kUsage;
+}
+
+int Fail(std::string_view message) {
+  std::cerr << "autobridge: " << message << "\n";
+  return kFailed;
+}
+
+std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long low,
+                                         unsigned long high) {
+  unsigned long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high)
+    return std::nullopt;
+  return value;
+}
+
+int Register(std::span<const std::string_view> args, bool unregister) {
+  if (args.size() != 1) return Usage("expected one LIBRARY");
+  std::string error;
+  const HRESULT hr = CallRegistrationEntry(std::string(args[0]), unregister, &error);
+  if (Failed(hr)) return Fail(error.empty() ? HResultText(hr) : error);
+  return 0;
+}
+
+int Info(std::span<const std::string_view> args) {
+  if (args.size() != 1) return Usage("expected one LIBRARY");
+  TVersionInfo info;
+  std::string error;
+  if (!ReadVersionInfo(std::string(args[0]), &info, &error)) return Fail(error);
+  std::cout << FormatVersionInfo(info) << std::flush;
+  return std::cout ? 0 : kFailed;
+}
+
+bool ReadFile(const std::string &path, std::string &bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int Call(std::span<const std::string_view> args) {
+  if (args.size() < 2) return Usage("expected PROGID METHOD");
+  const std::string_view progId = args[0], method = args[1];
+  std::optional<std::string> requestBytes, responseBytes;
+  bool fromFile = false;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return Usage("option " + std::string(args[i]) + " needs a value");
+    const std::string_view option = args[i], value = args[i + 1];
+    if (option == "--request" || option == "--request-file") {
+      if (requestBytes) return Usage("give the request once: --request or --request-file");
+      fromFile = option == "--request-file";
+      requestBytes.emplace(value);
+      if (fromFile && !ReadFile(std::string(value), *requestBytes)) {
+        std::cerr << "autobridge: cannot read the request file " << value << "\n";
+        return kUsage;
+      }
+    } else if (option == "--response") {
+      if (responseBytes) return Usage("give --response once");
+      responseBytes.emplace(value);
+    } else {
+      return Usage("unknown option " + std::string(option));
+    }
+  }
+  std::u16string request, response;
+  if (requestBytes && !Utf8ToUtf16(*requestBytes, &request)) {
+    std::cerr << "autobridge: the request " << (fromFile ? "file" : "text")
+              << " is not valid UTF-8\n";
+    return kUsage;
+  }
+  if (responseBytes && !Utf8ToUtf16(*responseBytes, &response)) {
+    std::cerr << "autobridge: the response text is not valid UTF-8\n";
+    return kUsage;
+  }
+  TAutomationInvoker invoker;
+  const TCallResult result = invoker.Call(progId, method, request, response);
+  if (result.Status != TCallStatus::csOk) return Fail(result.Message);
+  const std::string out = Utf16ToUtf8(response);
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    return Fail("cannot write the response to standard output");
+  return 0;
+}
+
+int Serve(std::span<const std::string_view> args) {
+  std::string listen = "127.0.0.1:8080", fastCgi, error;
+  bool listenGiven = false;
+  THttpOptions http;
+  http.Threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t maxBody = 1 << 20;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return Usage("option " + std::string(args[i]) + " needs a value");
+    const std::string_view option = args[i], value = args[i + 1];
+    if (option == "--listen") {
+      listen = value;
+      listenGiven = true;
+    } else if (option == "--fastcgi") {
+      fastCgi = value;
+    } else if (option == "--threads") {
+      const auto n = ParseNumber(value, 1, 1024);
+      if (!n) return Usage("--threads takes a number from 1 to 1024");
+      http.Threads = static_cast<unsigned>(*n);
+    } else if (option == "--max-body") {
+      const auto n = ParseNumber(value, 0, 1ul << 30);
+      if (!n) return Usage("--max-body takes a number of bytes from 0 to 1073741824");
+      maxBody = *n;
+    } else if (option == "--timeout") {
+      const auto n = ParseNumber(value, 1, 3600);
+      if (!n) return Usage("--timeout takes a number of seconds from 1 to 3600");
+      http.TimeoutSeconds = static_cast<unsigned>(*n);
+    } else {
+      return Usage("unknown option " + std::string(option));
+    }
+  }
+  // HTTP is served unless only FastCGI was asked for.
+  const bool serveHttp = listenGiven || fastCgi.empty();
+  TListenAddress address;
+  if (serveHttp && !ParseListenAddress(listen, address, error)) return Usage(error);
+
+  // Signals are taken by sigwait below; the worker threads inherit the mask,
+  // so a stop request never interrupts a call. A peer that goes away must not
+  // kill the process through SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, s);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  TAutomationInvoker invoker;
+  TRequestHandler handler(invoker, maxBody);
+  THttpFront httpFront(handler);
+  TFastCgiFront fastCgiFront(handler);
+  if (serveHttp) {
+    if (!httpFront.Start(address, http, error)) return Fail(error);
+    SetPort(address, httpFront.Port());
+    std::cerr << "autobridge: serving http://"
+              << FormatAddress(reinterpret_cast<const sockaddr *>(&address.Storage)) << "/"
+              << std::endl;
+  }
+  if (!fastCgi.empty()) {
+    if (!fastCgiFront.Start(fastCgi, http.Threads, error)) return Fail(error);
+    std::cerr << "autobridge: serving FastCGI on " << fastCgi << std::endl;
+  }
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  fastCgiFront.Stop();
+  httpFront.Stop();
+  return 0;
+}
+
+int Run(std::span<const std::string_view> args) {
+  if (args.empty()) return Usage("expected a command");
+  const std::string_view command = args[0];
+  const auto rest = args.subspan(1);
+  if (command == "register") return Register(rest, false);
+  if (command == "unregister") return Register(rest, true);
+  if (command == "info") return Info(rest);
+  if (command == "call") return Call(rest);
+  if (command == "serve") return Serve(rest);
+  // Only the bare word: the libraries decide debug mode from the very same
+  // whole argument text, so "debug x" must not serve as if it were debug.
+  if (command == "debug" && rest.empty()) return Serve({});
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsageText;
+    return 0;
+  }
+  return Usage("unknown command " + std::string(command));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  return Run(args);
+}
