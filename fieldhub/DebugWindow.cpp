@@ -1,0 +1,73 @@
+#include "DebugWindow.h"
+
+#include "Identity.h"
+#include "Routines.h"
+#include "detail/GuiThread.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace fieldhub {
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void ShowMessage(std::u16string_view text) {
+  QString message = ToQString(text);
+  detail::RunOnGuiThread([&message] {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok);
+    box.exec();
+  });
+}
+
+void ShowDebugWindow() {
+  detail::RunOnGuiThread([] {
+    auto *window = new Ttest();
+    window->show();
+  });
+}
+
+} // namespace
+
+void InstallDebugUi() {
+  TDebugUi ui;
+  ui.ShowMessage = &ShowMessage;
+  ui.ShowDebugWindow = &ShowDebugWindow;
+  SetDebugUi(ui);
+}
+
+Ttest::Ttest() {
+  setObjectName("test");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Debug Server");
+  move(TwipsToPixels(825), TwipsToPixels(1515));
+  resize(TwipsToPixels(6540), TwipsToPixels(4665));
+
+  exec = new QPushButton("Execute", this);
+  exec->setObjectName("exec");
+  exec->setGeometry(TwipsToPixels(1320), TwipsToPixels(3480), TwipsToPixels(3855),
+                    TwipsToPixels(735));
+  connect(exec, &QPushButton::clicked, this, [this] { execClick(); });
+
+  window = new QPlainTextEdit(this);
+  window->setObjectName("window");
+  window->setGeometry(TwipsToPixels(360), TwipsToPixels(240), TwipsToPixels(5895),
+                      TwipsToPixels(2895));
+}
+
+void Ttest::execClick() {
+  _routines *object = nullptr;
+  if (Failed(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)))) return;
+  TBStr request(u""), response(u"");
+  if (Succeeded(object->DoPost(&request.Ref(), &response.Ref())))
+    window->setPlainText(ToQString(response.View()));
+  object->Release();
+}
+
+} // namespace fieldhub

@@ -1,0 +1,20 @@
+// The response page builder: the HTML page that lists the decoded fields.
+#pragma once
+
+#include <string>
+
+namespace fieldhub {
+
+// The page for the current FieldNames/FieldValues (see FormFields.h for the
+// lock): eight fixed lines, one line per pair (name, ": ", value, " < BR > "),
+// "</BODY>", and "</HTML>" with no line break after it; lines end in CR LF.
+// Names and values are HTML-escaped (& < > " ' become entities) so a decoded
+// value can never become markup in the visitor's browser; every other
+// character, NUL, CR and LF included, goes in unchanged.
+std::u16string BuildFieldPage();
+
+// Appends the same page to `out` (one allocation at most); for callers that
+// put a header block in front.
+void AppendFieldPage(std::u16string &out);
+
+} // namespace fieldhub

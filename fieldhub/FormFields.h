@@ -1,0 +1,42 @@
+// The form-data decoder: turns one URL-encoded form submission into the
+// process-wide lists of field names and values.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fieldhub {
+
+// The decoder's 16-bit counters overflowed: the request is too long for it
+// (over 32,767 characters, or an escape, "=" or "&" carried the position to
+// 32,767 or beyond). Callers see a failed call; nothing is answered.
+class EIntOverflow : public std::overflow_error {
+public:
+  EIntOverflow();
+};
+
+// The decoded pairs of the latest ParseFormFields: entry k of FieldNames is
+// the name of pair k + 1, entry k of FieldValues its value. Always the same
+// length, at least 1. Process-wide and unlocked: a caller that may run on
+// several threads holds FieldsLock() across the decode and every read of the
+// result (CreateStdResponse does).
+extern std::vector<std::u16string> FieldNames;
+extern std::vector<std::u16string> FieldValues;
+
+// Refills FieldNames/FieldValues from `request` (read only). One left-to-right
+// pass with the decoder's own rules, odd ones included ("+" right after "=" or
+// "&" stays "+", an escape right after "&" is not decoded, a later raw "=" in a
+// value disappears, "%" consumes the next two characters whatever they are,
+// escaped bytes map through Windows-1252).
+// Throws EIntOverflow as described there; the lists then hold what the
+// interrupted pass had put in them.
+void ParseFormFields(std::u16string_view request);
+
+// The character of one single-byte code `code` (0-255): Windows-1252, with the
+// five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) mapped to the
+// code point of the same number.
+char16_t AnsiToChar(unsigned code);
+
+} // namespace fieldhub
