@@ -18,6 +18,7 @@ struct TExchange {
   std::string Uri;
   std::optional<TRoute> Route;
   std::string Body;
+  TReply Reply;
   bool Started = false;
   bool TooLarge = false;
 };
@@ -72,9 +73,12 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const 
   if (!exchange) return MHD_NO;
   const std::string_view uri = exchange->Uri;
   const std::size_t question = uri.find('?');
-  TReply reply;
 
   if (!exchange->Started) {
+    // First call: the head only. An answer queued now makes libmicrohttpd
+    // drop the rest of the request and close the connection, which is right
+    // for a refused body but would end keep-alive for everything else; so
+    // only a refusal of a request that carries a body is sent at once.
     exchange->Started = true;
     THeadInfo head;
     head.Method = method;
@@ -83,14 +87,14 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const 
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
     head.ContentType = type ? type : "";
     head.ContentLength = ContentLength(connection);
-    exchange->Route = handler.Admit(head, reply);
-    if (!exchange->Route) return Send(connection, reply);
-    // A GET is answered at once; a POST waits for its whole body.
-    if (exchange->Route->Kind == TRouteKind::rkCallWithBody) return MHD_YES;
-    const std::string_view query =
-        question == std::string_view::npos ? std::string_view() : uri.substr(question + 1);
-    handler.Answer(*exchange->Route, query, reply);
-    return Send(connection, reply);
+    exchange->Route = handler.Admit(head, exchange->Reply);
+    const bool hasBody =
+        head.ContentLength
+            ? *head.ContentLength > 0
+            : MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                          MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+    if (!exchange->Route && hasBody) return Send(connection, exchange->Reply);
+    return MHD_YES;
   }
 
   if (*uploadSize != 0) {
@@ -101,11 +105,18 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const 
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (exchange->TooLarge)
-    handler.BodyTooLarge(reply);
-  else
-    handler.Answer(*exchange->Route, exchange->Body, reply);
-  return Send(connection, reply);
+  if (!exchange->Route) {
+    // refused at the first look; the answer is waiting
+  } else if (exchange->TooLarge) {
+    handler.BodyTooLarge(exchange->Reply);
+  } else if (exchange->Route->Kind == TRouteKind::rkCallWithBody) {
+    handler.Answer(*exchange->Route, exchange->Body, exchange->Reply);
+  } else {
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : uri.substr(question + 1);
+    handler.Answer(*exchange->Route, query, exchange->Reply);
+  }
+  return Send(connection, exchange->Reply);
 }
 
 } // namespace
