@@ -1,0 +1,422 @@
+// Controls: the visual component base classes. A control is a QWidget and a
+// TComponent: Qt paints, routes input and keeps the z-order; this layer adds
+// owner vs parent, alignment, the platform's properties and event handlers.
+#pragma once
+
+#include "Classes.h"
+#include "Graphics.h"
+
+#include <QWidget>
+
+class TWinControl;
+class TCustomForm;
+
+// ---------------------------------------------------------------------------
+// Small types
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftFlag : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssDouble = 1u << 6,
+};
+// A set of TShiftFlag bits: modifier keys and mouse buttons held.
+using TShiftState = unsigned;
+
+// Cursor identifiers; 0 means "the control's default".
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+
+// Result of a modal form or message box.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+
+// Virtual key codes given to OnKeyDown/OnKeyUp (letters and digits are
+// their upper-case character codes).
+constexpr Word VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
+               VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B,
+               VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+               VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+               VK_DELETE = 0x2E, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B,
+               VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70,
+               VK_APPS = 0x5D;
+
+// Handler types.
+using TMouseEvent =
+    std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
+// Key may be changed; setting it to 0 swallows the key.
+using TKeyEvent = std::function<void(TObject *Sender, Word &Key, TShiftState Shift)>;
+// Key is the character typed (8-bit); changing it types another character,
+// 0 swallows it.
+using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
+
+// A popup menu as the controls see it; the menu unit derives the real one.
+class TCustomPopupMenu : public TComponent {
+public:
+  using TComponent::TComponent;
+  // Shows the menu with its top-left corner at screen position (X, Y) and
+  // returns when it closed. PopupComponent is the control it was opened on.
+  virtual void Popup(int X, int Y) = 0;
+  TComponent *PopupComponent = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// TControl
+
+// A visual control. Owner and parent are independent: the owner deletes the
+// control; the parent (a TWinControl) only contains and clips it. Deleting
+// the parent deletes its child widgets too; every control leaves its owner's
+// list when it dies, so each object dies exactly once.
+//
+// Geometry (Left, Top, Width, Height) is in pixels relative to the parent's
+// client area. Events (OnClick, ...) are public members; the protected
+// virtual methods (Click, MouseDown, ...) raise them and are the points for a
+// derived class to override (call the base to keep the event).
+//
+// Every Qt event reaches the control through one place (event/eventFilter ->
+// DispatchEvent); an exception that leaves a handler is stopped there and
+// shown by the application's standard error box, and the program goes on.
+class TControl : public QWidget, public TComponent {
+public:
+  explicit TControl(TComponent *AOwner);
+  // Deletes owned components first (while this widget is still whole), then
+  // Qt deletes the remaining child widgets.
+  ~TControl() override;
+
+  // The container, or null. SetParent moves the widget into the new parent's
+  // client area at the same Left/Top and shows it if Visible.
+  TWinControl *Parent() const;
+  virtual void SetParent(TWinControl *AParent);
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
+  void SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
+  void SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+  void SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+  // Moves and sizes in one step; negative sizes count as 0. An aligned
+  // control asks its parent to realign afterwards.
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Rect(Left(), Top(), Left() + Width(), Top() + Height()); }
+  void SetBoundsRect(const TRect &R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  // The client area in client coordinates: (0, 0, ClientWidth, ClientHeight).
+  virtual TRect ClientRect() const;
+  int ClientWidth() const { return ClientRect().Width(); }
+  int ClientHeight() const { return ClientRect().Height(); }
+  virtual void SetClientWidth(int Value);
+  virtual void SetClientHeight(int Value);
+  TPoint ClientToScreen(TPoint P) const;
+  TPoint ScreenToClient(TPoint P) const;
+
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+
+  // The control's own visibility flag (it shows only while its parent shows).
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // True when this control and every parent up to the window are visible.
+  bool Showing() const { return isVisible(); }
+
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+
+  // Background colour; clNone makes the control transparent. Writing it
+  // clears ParentColor; with ParentColor the parent's colour is followed.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+
+  // The control's font (owned). Changing it clears ParentFont; with
+  // ParentFont the parent's font is followed.
+  TFont *Font() { return &FFont; }
+  const TFont *Font() const { return &FFont; }
+  void SetFont(const TFont &Value) { FFont.Assign(Value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+
+  // Tool tip text, shown only while ShowHint holds (own or, with
+  // ParentShowHint, the parent's).
+  const String &Hint() const { return FHint; }
+  void SetHint(const String &Value);
+  bool ShowHint() const;
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+
+  // Caption and Text are the same text (the platform's window text).
+  const String &Caption() const { return FText; }
+  void SetCaption(const String &Value) { SetText(Value); }
+  const String &Text() const { return FText; }
+  void SetText(const String &Value);
+
+  TCustomPopupMenu *PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TCustomPopupMenu *Value);
+
+  // Requests a repaint; it happens later, in the event loop's paint cycle.
+  void Invalidate();
+  // Paints now (pending and new), without waiting for the loop.
+  void Repaint();
+  void Refresh() { Repaint(); }
+  // Paints now whatever is pending.
+  void Update();
+  void BringToFront();
+  void SendToBack();
+
+  // The form this control is on (the top-level TCustomForm), or null.
+  TCustomForm *GetParentForm() const;
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+protected:
+  void Loaded() override;
+  void Notification(TComponent *AComponent, TOperation Operation) override;
+
+  // Raise the events; override to react (and call the base to keep the event).
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void Resize();
+  // Called after the property changed (and after the Qt side was updated).
+  virtual void FontChanged();
+  virtual void ColorChanged();
+  virtual void TextChanged();
+  virtual void EnabledChanged();
+  virtual void VisibleChanged();
+
+  // Paints the control during a paint event; the default paints nothing
+  // (the background colour is filled by Qt). QPainter is open on the widget.
+  virtual void PaintControl(QPainter &Painter);
+
+  // The single forwarding point from Qt to this layer. Returns true when the
+  // event was handled here. Derived classes override to see more events and
+  // call the base for the rest.
+  virtual bool DispatchEvent(QEvent *Event, QWidget *Target);
+
+  // The parent's offset of its client area inside its widget (a bordered
+  // panel's border); used to map Left/Top to widget coordinates.
+  TPoint ParentClientOrigin() const;
+  // Width of a frame drawn outside the client area (0 by default). Child
+  // coordinates start inside it.
+  virtual int BorderInset() const { return 0; }
+  // Extra width and height of a window's frame around its client area (0
+  // for controls inside a window).
+  virtual TPoint FrameSize() const { return TPoint{0, 0}; }
+  // Called after SetBounds changed the size; windowed controls realign.
+  virtual void BoundsChanged() {}
+
+  // Mouse releases raise Click (true for drawn controls; hosts of a native
+  // widget clear it and raise Click from the widget's own signal).
+  bool FClicksFromMouse = true;
+
+  // Qt entry points; they only forward to DispatchEvent inside an exception
+  // guard.
+  bool event(QEvent *Event) override;
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+  friend class TWinControl;
+  friend class TCustomForm;
+  bool DispatchMouse(QEvent *Event, QWidget *Target);
+  void ApplyColor();
+  void ApplyFont();
+  void ParentColorChanged();
+  void ParentFontChanged();
+  void RequestAlign();
+
+  TAlign FAlign = alNone;
+  bool FVisible = true;
+  bool FEnabled = true;
+  TColor FColor = clWindow;
+  bool FParentColor = false;
+  TFont FFont;
+  bool FParentFont = true;
+  bool FFontFromParent = false;
+  String FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  TCursor FCursor = crDefault;
+  String FText;
+  TCustomPopupMenu *FPopupMenu = nullptr;
+  bool FMousePressed = false;
+  bool FDoubleClicked = false;
+};
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+// A control that can hold other controls, take the keyboard focus and
+// host a native Qt widget.
+//
+// Children are laid out by Align in the platform's order: all alTop controls
+// (topmost first), then alBottom (lowest first), alLeft, alRight, and last
+// alClient taking what remains of the client area (AdjustClientRect).
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent *AOwner);
+  ~TWinControl() override;
+
+  // Child controls in creation (z) order.
+  int ControlCount() const;
+  TControl *Controls(int Index) const;
+
+  // Keyboard focus. SetFocus throws EInvalidOperation "Cannot focus a
+  // disabled or invisible window" when the control or a parent is hidden or
+  // disabled, or its form is not visible.
+  bool CanFocus() const;
+  virtual void SetFocus();
+  bool Focused() const;
+
+  // Position in the parent's tab order (0 first); -1 without parent. Setting
+  // moves the control there and shifts the others.
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value);
+
+  // Lays out the aligned children now.
+  void Realign();
+
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+protected:
+  void Loaded() override;
+  void Resize() override;
+  void SetParent(TWinControl *AParent) override;
+
+  virtual void DoEnter();
+  virtual void DoExit();
+  virtual void KeyDown(Word &Key, TShiftState Shift);
+  virtual void KeyUp(Word &Key, TShiftState Shift);
+  virtual void KeyPress(char &Key);
+
+  // The rectangle the aligned children share; the default is ClientRect.
+  // Panels take their bevels and border away.
+  virtual void AdjustClientRect(TRect &Rect) const;
+  // Places the aligned children inside Rect. Moved (may be null) is the
+  // control whose change caused the call: it goes first among equals.
+  virtual void AlignControls(TControl *Moved, TRect &Rect);
+  void BoundsChanged() override { AlignNow(nullptr); }
+
+  // Makes Native (a plain Qt widget, owned by this control from now on) the
+  // visible body of this control: it fills the client area, receives the
+  // focus for it, and its mouse and key events go through this control's
+  // handlers first (OnKeyPress may change or swallow a typed character).
+  // Connect its signals to Click() etc. through CallGuarded.
+  void SetNativeControl(QWidget *Native);
+  QWidget *NativeControl() const { return FNative; }
+
+  bool DispatchEvent(QEvent *Event, QWidget *Target) override;
+
+private:
+  friend class TControl;
+  friend class TCustomForm;
+  bool DispatchKey(QEvent *Event, QWidget *Target);
+  void AlignNow(TControl *Moved);
+  void ApplyTabOrder();
+
+  bool FTabStop = false;
+  bool FAligning = false;
+  QWidget *FNative = nullptr;
+  std::vector<TWinControl *> FTabList;
+};
+
+// ---------------------------------------------------------------------------
+// Custom-painted controls
+
+// A windowed control that paints itself: override Paint and draw on Canvas
+// (bound to the widget only while Paint runs, in client coordinates). The
+// canvas keeps its font, brush and pen between paints, as the platform's
+// does: a Paint that wants the control's font assigns it
+// (Canvas()->SetFont(*Font())). Request repaints with Invalidate.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent *AOwner);
+  ~TCustomControl() override;
+  TCanvas *Canvas() { return &FCanvas; }
+
+protected:
+  virtual void Paint();
+  // Paints what lies outside the client area (the BorderInset frame); the
+  // canvas is not translated yet.
+  virtual void PaintBorder();
+  void PaintControl(QPainter &Painter) override;
+
+private:
+  TCanvas FCanvas;
+};
+
+// A control without a window of its own in the platform (labels, images):
+// painted by Paint on Canvas, never focused.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent *AOwner);
+  ~TGraphicControl() override;
+  TCanvas *Canvas() { return &FCanvas; }
+
+protected:
+  virtual void Paint();
+  void PaintControl(QPainter &Painter) override;
+
+private:
+  TCanvas FCanvas;
+};
+
+// The TControl that stands for a widget: the widget itself or the nearest
+// control above it (a native widget hosted by a control). Null when none.
+TControl *FindControl(QWidget *Widget);

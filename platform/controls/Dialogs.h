@@ -1,0 +1,28 @@
+// The standard message boxes.
+#pragma once
+
+#include "Controls.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbAbort = 1u << 4,
+  mbRetry = 1u << 5,
+  mbIgnore = 1u << 6,
+  mbAll = 1u << 7,
+};
+// A set of TMsgDlgBtn bits.
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// The information box: Msg with one OK button, titled with the application's
+// title. Returns when the user closed it.
+void ShowMessage(const String &Msg);
+// A message box of the given type with the given buttons; returns the
+// button's modal result (mrYes, mrOk, ...; mrCancel when closed otherwise).
+TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                        int HelpCtx = 0);

@@ -1,0 +1,612 @@
+#include "Forms.h"
+
+#include "StdCtrls.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+
+TApplication *Application = nullptr;
+TScreen *Screen = nullptr;
+
+namespace {
+// Every form alive, in creation order (Screen->Forms).
+std::vector<TCustomForm *> &AllForms() {
+  static std::vector<TCustomForm *> forms;
+  return forms;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TCustomForm
+
+TCustomForm::TCustomForm(TComponent *AOwner) : TWinControl(AOwner) {
+  BeginLoading();
+  AllForms().push_back(this);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  SetVisibleFlagOnly(false);
+  ApplyWindowFlags();
+  SetColor(clBtnFace);
+  SetParentFont(false);
+  SetBounds(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm() {
+  Destroying();
+  if (FModalLoop) FModalLoop->exit();
+  std::erase(AllForms(), this);
+}
+
+void TCustomForm::SetVisibleFlagOnly(bool Value) {
+  FVisible = Value;
+}
+
+bool TCustomForm::FixedSize() const {
+  return FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags;
+  switch (FBorderStyle) {
+  case bsNone:
+    flags = Qt::Window | Qt::FramelessWindowHint;
+    break;
+  case bsSingle:
+    flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    break;
+  case bsDialog:
+    flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowCloseButtonHint;
+    break;
+  case bsToolWindow:
+  case bsSizeToolWin:
+    flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    break;
+  case bsSizeable:
+    flags = Qt::Window;
+    break;
+  }
+  if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  const bool shown = isVisible();
+  setWindowFlags(flags);
+  const QSize size = this->size();
+  if (FixedSize())
+    setFixedSize(size);
+  else {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  // Changing the flags hides a window; bring it back as it was.
+  if (shown) setVisible(true);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  // Keep the outer size: the client area takes up the change of frame.
+  const int w = Width(), h = Height();
+  FBorderStyle = Value;
+  ApplyWindowFlags();
+  SetBounds(Left(), Top(), w, h);
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (Value == FFormStyle) return;
+  FFormStyle = Value;
+  ApplyWindowFlags();
+}
+
+// The frame around the client area: the real one once the window manager has
+// framed the shown window, else the classic desktop's, which the stored form
+// sizes assume.
+TPoint TCustomForm::FrameSize() const {
+  if (isVisible()) {
+    const QRect frame = frameGeometry(), client = geometry();
+    if (frame.size() != client.size())
+      return TPoint{frame.width() - client.width(), frame.height() - client.height()};
+  }
+  switch (FBorderStyle) {
+  case bsNone:
+    return TPoint{0, 0};
+  case bsSizeable:
+    return TPoint{8, 27};
+  case bsSingle:
+  case bsDialog:
+    return TPoint{6, 25};
+  case bsToolWindow:
+    return TPoint{6, 21};
+  case bsSizeToolWin:
+    return TPoint{8, 23};
+  }
+  return TPoint{0, 0};
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  const TPoint frame = FrameSize();
+  const int cw = std::max(0, AWidth - frame.X), ch = std::max(0, AHeight - frame.Y);
+  const bool resized = cw != width() || ch != height();
+  move(ALeft, ATop);
+  if (FixedSize())
+    setFixedSize(cw, ch);
+  else
+    resize(cw, ch);
+  if (resized) AlignNow(nullptr);
+}
+
+TRect TCustomForm::ClientRect() const {
+  return Rect(0, 0, width(), height());
+}
+
+void TCustomForm::SetClientWidth(int Value) {
+  const int v = std::max(0, Value);
+  if (FixedSize())
+    setFixedSize(v, height());
+  else
+    resize(v, height());
+  AlignNow(nullptr);
+}
+
+void TCustomForm::SetClientHeight(int Value) {
+  const int v = std::max(0, Value);
+  if (FixedSize())
+    setFixedSize(width(), v);
+  else
+    resize(width(), v);
+  AlignNow(nullptr);
+}
+
+void TCustomForm::PlaceOnScreen() {
+  QScreen *screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect target;
+  if (FPosition == poScreenCenter ||
+      (FPosition == poMainFormCenter &&
+       (!Application || !Application->MainForm() || Application->MainForm() == this))) {
+    target = area;
+  } else if (FPosition == poMainFormCenter) {
+    const TCustomForm *main = Application->MainForm();
+    target = QRect(main->Left(), main->Top(), main->Width(), main->Height());
+  } else {
+    return;
+  }
+  move(target.x() + (target.width() - Width()) / 2, target.y() + (target.height() - Height()) / 2);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  if (Value == FVisible && Value == isVisible()) return;
+  FVisible = Value;
+  if (Value) {
+    if (!FPlaced) {
+      PlaceOnScreen();
+      FPlaced = true;
+    }
+    ApplyTabOrder();
+    setVisible(true);
+    if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+  } else {
+    setVisible(false);
+  }
+  VisibleChanged();
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  raise();
+  activateWindow();
+}
+
+TWinControl *TCustomForm::ActiveControl() const {
+  if (FActiveControl && FActiveControl->IsDestroying()) return nullptr;
+  return FActiveControl;
+}
+
+void TCustomForm::SetActiveControl(TWinControl *Value) {
+  if (FActiveControl) RemoveFreeNotification(FActiveControl);
+  FActiveControl = Value;
+  if (!Value) return;
+  FreeNotification(Value);
+  if (isVisible() && !IsLoading()) Value->SetFocus();
+}
+
+void TCustomForm::Notification(TComponent *AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == static_cast<TComponent *>(FActiveControl))
+    FActiveControl = nullptr;
+}
+
+void TCustomForm::TextChanged() {
+  setWindowTitle(Text());
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (FVisible || isVisible() || !Enabled())
+    throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  FModalResult = mrNone;
+  setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  FModalLoop = &loop;
+  QPointer<QWidget> alive(this);
+  Show();
+  for (;;) {
+    if (FModalResult == mrNone) loop.exec(QEventLoop::DialogExec);
+    if (!alive) return mrCancel;
+    if (Application && Application->Terminated()) {
+      FModalResult = mrCancel;
+      break;
+    }
+    if (FModalResult == mrNone) continue;
+    // A modal result closes the form the way Close does, and a handler may
+    // still keep it open.
+    if (!CloseQuery()) {
+      FModalResult = mrNone;
+      continue;
+    }
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (!alive) return mrCancel;
+    if (action == caNone) {
+      FModalResult = mrNone;
+      continue;
+    }
+    if (action == caFree) FReleased = true;
+    break;
+  }
+  FModalLoop = nullptr;
+  const TModalResult result = FModalResult;
+  SetVisible(false);
+  setWindowModality(Qt::NonModal);
+  if (FReleased) deleteLater();
+  return result;
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (FModalLoop && Value != mrNone) FModalLoop->exit();
+}
+
+void TCustomForm::Close() {
+  if (FReleased || FClosing) return;
+  if (FModalLoop) {
+    if (FModalResult == mrNone) SetModalResult(mrCancel);
+    return;
+  }
+  FClosing = true;
+  QPointer<QWidget> alive(this);
+  struct Reset {
+    QPointer<QWidget> &alive;
+    bool &flag;
+    ~Reset() {
+      if (alive) flag = false;
+    }
+  } reset{alive, FClosing};
+  if (!CloseQuery() || !alive) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (!alive || action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    SetVisible(false);
+    if (action == caFree) Release();
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+  case caHide:
+    SetVisible(false);
+    break;
+  case caMinimize:
+    showMinimized();
+    break;
+  case caFree:
+    Release();
+    break;
+  case caNone:
+    break;
+  }
+}
+
+void TCustomForm::Release() {
+  if (FReleased) return;
+  FReleased = true;
+  setVisible(false);
+  FVisible = false;
+  deleteLater();
+}
+
+void TCustomForm::CompleteCreation() {
+  FinishLoading();
+  DoCreate();
+}
+
+void TCustomForm::DoCreate() {
+  CallGuarded(this, [this] { Fire(OnCreate, this); });
+}
+void TCustomForm::DoShow() {
+  Fire(OnShow, this);
+}
+void TCustomForm::DoHide() {
+  Fire(OnHide, this);
+}
+void TCustomForm::Activate() {
+  Fire(OnActivate, this);
+}
+void TCustomForm::Deactivate() {
+  Fire(OnDeactivate, this);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  Fire(OnCloseQuery, this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction &Action) {
+  Fire(OnClose, this, Action);
+}
+
+namespace {
+TButton *FindButton(QWidget *root, bool wantDefault) {
+  for (QObject *child : root->children()) {
+    auto *w = qobject_cast<QWidget *>(child);
+    if (!w) continue;
+    if (auto *b = dynamic_cast<TButton *>(w)) {
+      if ((wantDefault ? b->Default() : b->Cancel()) && b->isVisible() && b->isEnabled()) return b;
+    }
+    if (TButton *inner = FindButton(w, wantDefault)) return inner;
+  }
+  return nullptr;
+}
+} // namespace
+
+bool TCustomForm::DialogKey(Word Key, TShiftState) {
+  if (Key == VK_RETURN) {
+    if (auto *focused = dynamic_cast<TButton *>(FindControl(QApplication::focusWidget()))) {
+      focused->Click();
+      return true;
+    }
+    if (TButton *b = FindButton(this, true)) {
+      b->Click();
+      return true;
+    }
+  } else if (Key == VK_ESCAPE) {
+    if (TButton *b = FindButton(this, false)) {
+      b->Click();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TCustomForm::DispatchEvent(QEvent *Event, QWidget *Target) {
+  if (Target == this) {
+    switch (Event->type()) {
+    case QEvent::Close:
+      // The window manager's close button: run the platform's close.
+      Event->ignore();
+      Close();
+      return true;
+    case QEvent::Show:
+      if (!Event->spontaneous()) DoShow();
+      break;
+    case QEvent::Hide:
+      if (!Event->spontaneous()) DoHide();
+      break;
+    case QEvent::WindowActivate:
+      Activate();
+      break;
+    case QEvent::WindowDeactivate:
+      Deactivate();
+      break;
+    default:
+      break;
+    }
+  }
+  return TWinControl::DispatchEvent(Event, Target);
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(int &argc, char **argv) : TComponent(nullptr) {
+  if (!QApplication::instance()) FOwnedApp = new QApplication(argc, argv);
+  Install();
+}
+
+TApplication::TApplication() : TComponent(nullptr) {
+  Install();
+}
+
+void TApplication::Install() {
+  Application = this;
+  Screen = new TScreen(this);
+  FTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const String &Message) {
+    if (OnException)
+      OnException(Sender, Exception(Message));
+    else
+      ShowException(Message);
+  });
+}
+
+TApplication::~TApplication() {
+  // Forms released a moment ago go first, then every form this object owns,
+  // then forms nobody owns (splash and about windows) -- all while Qt is
+  // still up.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Destroying();
+  FMainForm = nullptr;
+  DestroyComponents();
+  for (;;) {
+    auto &forms = AllForms();
+    auto it = std::find_if(forms.begin(), forms.end(),
+                           [](TCustomForm *f) { return f->Owner() == nullptr; });
+    if (it == forms.end()) break;
+    delete *it;
+  }
+  SetExceptionReporter(std::move(FPreviousReporter));
+  Screen = nullptr;
+  Application = nullptr;
+  delete FOwnedApp;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::FormCreated(TCustomForm *Form) {
+  if (!FMainForm) FMainForm = Form;
+}
+
+int TApplication::Run() {
+  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    app->setQuitOnLastWindowClosed(false);
+  if (FMainForm && !FTerminated) {
+    FMainForm->Show();
+    if (!FTerminated) QCoreApplication::exec();
+  }
+  return 0;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TApplication::SetTitle(const String &Value) {
+  FTitle = Value;
+}
+
+String TApplication::ExeName() const {
+  return QCoreApplication::applicationFilePath();
+}
+
+void TApplication::ShowException(const String &Message) {
+  QMessageBox box(QMessageBox::Critical, FTitle, Message, QMessageBox::Ok);
+  box.exec();
+}
+
+void TApplication::HandleException(TObject *Sender) {
+  ::HandleException(Sender);
+}
+
+void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == static_cast<TComponent *>(FMainForm)) {
+    FMainForm = nullptr;
+    if (!IsDestroying()) Terminate();
+  }
+}
+
+int TApplication::MessageBox(const String &Text, const String &Caption, unsigned Flags) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (Flags & 0xF0) {
+  case MB_ICONSTOP:
+    icon = QMessageBox::Critical;
+    break;
+  case MB_ICONQUESTION:
+    icon = QMessageBox::Question;
+    break;
+  case MB_ICONWARNING:
+    icon = QMessageBox::Warning;
+    break;
+  case MB_ICONINFORMATION:
+    icon = QMessageBox::Information;
+    break;
+  default:
+    break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int id;
+  };
+  std::vector<Choice> choices;
+  switch (Flags & 0x0F) {
+  case MB_OKCANCEL:
+    choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    break;
+  case MB_ABORTRETRYIGNORE:
+    choices = {{QMessageBox::Abort, IDABORT},
+               {QMessageBox::Retry, IDRETRY},
+               {QMessageBox::Ignore, IDIGNORE}};
+    break;
+  case MB_YESNOCANCEL:
+    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    break;
+  case MB_YESNO:
+    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    break;
+  case MB_RETRYCANCEL:
+    choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    break;
+  default:
+    choices = {{QMessageBox::Ok, IDOK}};
+    break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice &c : choices) buttons |= c.button;
+  QMessageBox box(icon, Caption.isEmpty() ? FTitle : Caption, Text, buttons);
+  const int pressed = box.exec();
+  for (const Choice &c : choices)
+    if (pressed == c.button) return c.id;
+  // Closed without a button: the box's cancel choice, as the platform reports it.
+  return buttons & QMessageBox::Cancel ? IDCANCEL : choices.front().id;
+}
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+TScreen::TScreen(TComponent *AOwner) : TComponent(AOwner) {}
+
+TScreen::~TScreen() {
+  if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  if (Value == crDefault)
+    QGuiApplication::restoreOverrideCursor();
+  else if (FCursor == crDefault)
+    QGuiApplication::setOverrideCursor(QCursor(CursorShape(Value)));
+  else
+    QGuiApplication::changeOverrideCursor(QCursor(CursorShape(Value)));
+  FCursor = Value;
+}
+
+QStringList TScreen::Fonts() const {
+  QStringList families = QFontDatabase::families();
+  families.sort(Qt::CaseInsensitive);
+  return families;
+}
+
+int TScreen::Width() const {
+  QScreen *s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+  QScreen *s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
+}
+
+int TScreen::FormCount() const {
+  return static_cast<int>(AllForms().size());
+}
+
+TCustomForm *TScreen::Forms(int Index) const {
+  if (Index < 0 || Index >= FormCount())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return AllForms()[static_cast<size_t>(Index)];
+}
+
+TCustomForm *TScreen::ActiveForm() const {
+  return dynamic_cast<TCustomForm *>(QApplication::activeWindow());
+}

@@ -1,0 +1,53 @@
+#include "SysUtils.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace {
+// Day 0 of TDateTime is 30 December 1899; days are counted with the proleptic
+// Gregorian calendar, as QDate's Julian day numbers are.
+const qint64 kDayZeroJulian = QDate(1899, 12, 30).toJulianDay();
+} // namespace
+
+bool IsLeapYear(int Year) {
+  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+}
+
+int DaysPerMonth(int Year, int Month) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Month < 1 || Month > 12) return 0;
+  return Month == 2 && IsLeapYear(Year) ? 29 : days[Month - 1];
+}
+
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+      Day > DaysPerMonth(Year, Month))
+    return false;
+  Date = static_cast<double>(QDate(Year, Month, Day).toJulianDay() - kDayZeroJulian);
+  return true;
+}
+
+TDateTime EncodeDate(int Year, int Month, int Day) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(Year, Month, Day, date))
+    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  return date;
+}
+
+void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day) {
+  const QDate d = QDate::fromJulianDay(static_cast<qint64>(std::trunc(Date)) + kDayZeroJulian);
+  Year = d.year();
+  Month = d.month();
+  Day = d.day();
+}
+
+int DayOfWeek(TDateTime Date) {
+  // Day 1 (31 December 1899) was a Sunday.
+  const long long day = static_cast<long long>(std::trunc(Date));
+  return static_cast<int>(((day - 1) % 7 + 7) % 7) + 1;
+}
+
+TDateTime Date() {
+  const QDate today = QDate::currentDate();
+  return EncodeDate(today.year(), today.month(), today.day());
+}

@@ -1,0 +1,107 @@
+// Exceptions, the hook that reports an exception leaving an event handler,
+// string/integer conversion and the date functions.
+#pragma once
+
+#include "System.h"
+
+#include <QByteArray>
+#include <exception>
+#include <functional>
+
+class TObject;
+
+// Base of every error the layer and the programs raise. Carries the message
+// shown to the user; what() gives it as UTF-8.
+class Exception : public std::exception {
+public:
+  explicit Exception(const String &Msg);
+  const String &Message() const { return FMessage; }
+  const char *what() const noexcept override { return FUtf8.constData(); }
+
+private:
+  String FMessage;
+  QByteArray FUtf8;
+};
+
+// A text that does not convert (StrToInt), an invalid date (EncodeDate).
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+// An index outside a list.
+class EListError : public Exception {
+public:
+  using Exception::Exception;
+};
+// A bad component name or duplicate name.
+class EComponentError : public Exception {
+public:
+  using Exception::Exception;
+};
+// An operation not allowed in the object's state (focusing a hidden control,
+// showing a visible form modally, ...).
+class EInvalidOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Reports an exception that left an event handler. The application installs
+// one that shows its standard error box; the default writes the message to
+// standard error. Sender is the object whose handler failed (may be null).
+using TExceptionReporter = std::function<void(TObject *Sender, const String &Message)>;
+
+// Replaces the reporter; an empty function restores the default. Returns the
+// previous one so tests can put it back.
+TExceptionReporter SetExceptionReporter(TExceptionReporter Reporter);
+
+// To be called inside a catch block at an event boundary: reports the
+// exception being handled (any type; a non-Exception gets a generic message)
+// and returns. Never throws.
+void HandleException(TObject *Sender) noexcept;
+
+// Runs f; an exception leaving it is reported by HandleException and goes no
+// further. Every place where Qt calls into our code (events, signals, timers)
+// goes through this, because an exception must never unwind through Qt.
+template <class F> void CallGuarded(TObject *Sender, F &&f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    HandleException(Sender);
+  }
+}
+
+// The platform's string to integer conversion: optional leading blanks, then
+// either an optional '+' or '-' and decimal digits, or '$' and one to eight
+// hexadecimal digits (either case, no sign, taken as a 32-bit pattern).
+// Nothing may follow the digits; a decimal value must lie in the signed
+// 32-bit range. Anything else, the empty text included, throws EConvertError
+// "'%s' is not a valid integer value" with S in place of %s.
+int StrToInt(const String &S);
+// As StrToInt, but returns Default instead of throwing.
+int StrToIntDef(const String &S, int Default);
+// As StrToInt, but reports success instead of throwing; Value is untouched
+// on failure.
+bool TryStrToInt(const String &S, int &Value);
+// Decimal text of Value, '-' for negatives, no leading zeros.
+String IntToStr(int Value);
+
+// Days since 30 December 1899 (day 0), fraction = time of day.
+using TDateTime = double;
+
+// True when Year is a leap year of the Gregorian calendar: divisible by 4 and
+// either not by 100 or by 400.
+bool IsLeapYear(int Year);
+// Days of Month (1..12) in Year: 31, 28/29, 31, 30, ...; 0 for a month
+// outside 1..12.
+int DaysPerMonth(int Year, int Month);
+// The date of Year (1..9999), Month (1..12), Day (1..days of that month);
+// throws EConvertError "Invalid argument to date encode" otherwise.
+TDateTime EncodeDate(int Year, int Month, int Day);
+// As EncodeDate, but reports success instead of throwing.
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date);
+// Splits a date (its whole part) into year, month, day.
+void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day);
+// Weekday of a date: 1 = Sunday up to 7 = Saturday.
+int DayOfWeek(TDateTime Date);
+// Today (local time), without time of day.
+TDateTime Date();

@@ -1,0 +1,284 @@
+#include "Graphics.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+TColor FromRgb(QRgb rgb) {
+  return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+// Classic desktop values, used when no application palette exists (tests
+// of pure colour logic, or code running before the application starts).
+TColor ClassicSystemColor(int index) {
+  static const TColor table[] = {
+      0xC8C8C8, 0x000000, 0x800000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000, 0x000000, 0x000000,
+      0xFFFFFF, 0xC0C0C0, 0xC0C0C0, 0x808080, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080,
+      0x000000, 0xC0C0C0, 0xFFFFFF, 0x000000, 0xC0C0C0, 0x000000, 0xE1FFFF};
+  return index >= 0 && index < static_cast<int>(std::size(table)) ? table[index] : clBlack;
+}
+
+// The palette role that stands for each system colour on this desktop.
+bool PaletteRole(int index, QPalette::ColorGroup &group, QPalette::ColorRole &role) {
+  group = QPalette::Active;
+  switch (index) {
+  case 1:
+    role = QPalette::Dark;
+    return true; // desktop background
+  case 2:
+    role = QPalette::Highlight;
+    return true; // active caption
+  case 3:
+    role = QPalette::Mid;
+    return true; // inactive caption
+  case 4:
+    role = QPalette::Window;
+    return true; // menu
+  case 5:
+    role = QPalette::Base;
+    return true; // window
+  case 6:
+    role = QPalette::Shadow;
+    return true; // window frame
+  case 7:
+    role = QPalette::WindowText;
+    return true; // menu text
+  case 8:
+    role = QPalette::Text;
+    return true; // window text
+  case 9:
+    role = QPalette::HighlightedText;
+    return true; // caption text
+  case 10:
+  case 11:
+  case 15:
+    role = QPalette::Button;
+    return true;
+  case 12:
+    role = QPalette::Mid;
+    return true; // application workspace
+  case 13:
+    role = QPalette::Highlight;
+    return true;
+  case 14:
+    role = QPalette::HighlightedText;
+    return true;
+  case 16:
+    role = QPalette::Mid;
+    return true; // button shadow
+  case 17:
+    group = QPalette::Disabled;
+    role = QPalette::Text;
+    return true;
+  case 18:
+    role = QPalette::ButtonText;
+    return true;
+  case 19:
+    role = QPalette::WindowText;
+    return true;
+  case 20:
+    role = QPalette::Light;
+    return true; // button highlight
+  case 21:
+    role = QPalette::Shadow;
+    return true;
+  case 22:
+    role = QPalette::Midlight;
+    return true;
+  case 23:
+    role = QPalette::ToolTipText;
+    return true;
+  case 24:
+    role = QPalette::ToolTipBase;
+    return true;
+  case 0:
+    role = QPalette::Button;
+    return true; // scroll bar
+  default:
+    return false;
+  }
+}
+} // namespace
+
+TColor ColorToRGB(TColor Color) {
+  if (Color == clNone || Color == clDefault) return clBlack;
+  if (Color & clSystemColor) {
+    const int index = Color & 0xFF;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ||
+        !PaletteRole(index, group, role))
+      return ClassicSystemColor(index);
+    return FromRgb(QGuiApplication::palette().color(group, role).rgb());
+  }
+  return Color & 0xFFFFFF;
+}
+
+QColor ColorToQColor(TColor Color) {
+  if (Color == clNone) return QColor(0, 0, 0, 0);
+  const TColor rgb = ColorToRGB(Color);
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+TColor QColorToColor(const QColor &Color) {
+  return FromRgb(Color.rgb());
+}
+
+void TGraphicsObject::Changed() {
+  Fire(OnChange, this);
+}
+
+void TBrush::SetColor(TColor Value) {
+  const bool changed = Value != FColor || FStyle == bsClear;
+  FColor = Value;
+  if (FStyle == bsClear) FStyle = bsSolid;
+  if (changed) Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle Value) {
+  const bool changed = Value != FStyle || (Value == bsClear && FColor != clWhite);
+  FStyle = Value;
+  if (Value == bsClear) FColor = clWhite;
+  if (changed) Changed();
+}
+
+void TBrush::Assign(const TBrush &Source) {
+  if (FColor == Source.FColor && FStyle == Source.FStyle) return;
+  FColor = Source.FColor;
+  FStyle = Source.FStyle;
+  Changed();
+}
+
+void TPen::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+void TPen::SetWidth(int Value) {
+  if (Value == FWidth) return;
+  FWidth = Value;
+  Changed();
+}
+void TPen::SetStyle(TPenStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+void TPen::SetMode(TPenMode Value) {
+  if (Value == FMode) return;
+  FMode = Value;
+  Changed();
+}
+void TPen::Assign(const TPen &Source) {
+  if (FColor == Source.FColor && FWidth == Source.FWidth && FStyle == Source.FStyle &&
+      FMode == Source.FMode)
+    return;
+  FColor = Source.FColor;
+  FWidth = Source.FWidth;
+  FStyle = Source.FStyle;
+  FMode = Source.FMode;
+  Changed();
+}
+
+TFont::TFont() : FName(QStringLiteral("MS Sans Serif")) {}
+
+void TFont::SetName(const String &Value) {
+  if (Value == FName) return;
+  FName = Value;
+  FHandleValid = false;
+  Changed();
+}
+void TFont::SetHeight(int Value) {
+  if (Value == FHeight) return;
+  FHeight = Value;
+  FHandleValid = false;
+  Changed();
+}
+
+// Points and pixel heights convert at the 96 pixels per inch the forms were
+// designed at, rounding as the platform's MulDiv does.
+int TFont::Size() const {
+  const int h = FHeight < 0 ? -FHeight : FHeight;
+  return (h * 72 + 48) / 96;
+}
+void TFont::SetSize(int Points) {
+  const int pixels = (Points * 96 + 36) / 72;
+  SetHeight(-pixels);
+}
+void TFont::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+void TFont::SetStyle(TFontStyles Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  FHandleValid = false;
+  Changed();
+}
+
+bool TFont::operator==(const TFont &Other) const {
+  return FName == Other.FName && FHeight == Other.FHeight && FColor == Other.FColor &&
+         FStyle == Other.FStyle;
+}
+
+void TFont::Assign(const TFont &Source) {
+  if (*this == Source) return;
+  FName = Source.FName;
+  FHeight = Source.FHeight;
+  FColor = Source.FColor;
+  FStyle = Source.FStyle;
+  FHandleValid = false;
+  Changed();
+}
+
+namespace {
+QString MapFamily(const QString &name) {
+  const QString lower = name.toLower();
+  if (lower.isEmpty() || lower == u"ms sans serif" || lower == u"system" ||
+      lower == u"ms shell dlg") {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+      return QStringLiteral("Sans Serif");
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  }
+  static const struct {
+    const char16_t *from;
+    const char *to;
+  } metricTwins[] = {{u"arial", "Liberation Sans"},
+                     {u"times new roman", "Liberation Serif"},
+                     {u"courier new", "Liberation Mono"}};
+  for (const auto &twin : metricTwins)
+    if (lower == QStringView(twin.from) &&
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+        QFontDatabase::hasFamily(QString::fromLatin1(twin.to)))
+      return QString::fromLatin1(twin.to);
+  return name;
+}
+} // namespace
+
+const QFont &TFont::Handle() const {
+  if (FHandleValid) return FHandle;
+  QFont f(MapFamily(FName));
+  f.setStyleHint(QFont::SansSerif);
+  f.setBold(FStyle & fsBold);
+  f.setItalic(FStyle & fsItalic);
+  f.setUnderline(FStyle & fsUnderline);
+  f.setStrikeOut(FStyle & fsStrikeOut);
+  if (FHeight < 0) {
+    f.setPixelSize(-FHeight);
+  } else if (FHeight > 0) {
+    // A positive height is the whole cell: pick the largest character size
+    // whose line fits in it.
+    int size = FHeight;
+    f.setPixelSize(size);
+    while (size > 1 && QFontMetrics(f).height() > FHeight) f.setPixelSize(--size);
+  } else {
+    f.setPixelSize(11);
+  }
+  FHandle = f;
+  FHandleValid = true;
+  return FHandle;
+}
