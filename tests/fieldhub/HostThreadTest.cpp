@@ -1,0 +1,98 @@
+// Debug mode in a host that is not a Qt program: the library starts its own
+// GUI thread, worker threads wait in their message boxes, the debug window's
+// "Execute" works there, and the process still ends cleanly.
+#include "BoxCloser.h"
+#include "DebugWindow.h"
+#include "Identity.h"
+#include "Routines.h"
+#include "detail/GuiThread.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+using namespace fieldhub;
+using namespace std::literals;
+
+namespace {
+
+// Runs `fn` on the library's GUI thread and returns its result.
+template <typename T> T OnGui(const std::function<T()> &fn) {
+  T result{};
+  EXPECT_TRUE(detail::RunOnGuiThread([&] { result = fn(); }));
+  return result;
+}
+
+bool WaitFor(const std::function<bool()> &condition) {
+  for (int k = 0; k < 2000; ++k) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST(HostThread, BoxesAndWindowRunOnTheLibrarysOwnGuiThread) {
+  ASSERT_EQ(QCoreApplication::instance(), nullptr) << "this host must not be a Qt program";
+  InstallDebugUi();
+  StartServerWithCommandLine("host\0debug\0"sv);
+  ASSERT_TRUE(DebugMode);
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  EXPECT_NE(QCoreApplication::instance()->thread(), QThread::currentThread());
+
+  TBoxCloser *closer = OnGui<TBoxCloser *>([] { return new TBoxCloser(); });
+  QPushButton *exec = OnGui<QPushButton *>([] {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (auto *window = qobject_cast<Ttest *>(widget); window && window->isVisible())
+        return window->exec;
+    return static_cast<QPushButton *>(nullptr);
+  });
+  ASSERT_NE(exec, nullptr) << "the debug window is shown";
+
+  constexpr int kWorkers = 4;
+  std::vector<std::thread> workers;
+  std::vector<std::u16string> responses(kWorkers);
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([w, &responses] {
+      _routines *object = nullptr;
+      if (Failed(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)))) return;
+      TBStr request(u"worker=" + std::u16string(1, static_cast<char16_t>(u'0' + w))), response;
+      if (Succeeded(object->DoPost(&request.Ref(), &response.Ref())))
+        responses[w] = std::u16string(response.View());
+      object->Release();
+    });
+  }
+  for (std::thread &worker : workers) worker.join();
+
+  std::vector<TShownBox> boxes = closer->Boxes();
+  ASSERT_EQ(boxes.size(), 2u * kWorkers);
+  for (int w = 0; w < kWorkers; ++w) {
+    QString first = "From Browser (Parameter 1):calling the POST method";
+    QString second = QString("From Browser (Parameter 2):worker=%1").arg(w);
+    auto secondAt = std::find_if(boxes.begin(), boxes.end(),
+                                 [&](const TShownBox &box) { return box.Text == second; });
+    EXPECT_NE(secondAt, boxes.end()) << "worker " << w;
+    EXPECT_EQ(std::count_if(boxes.begin(), secondAt,
+                            [&](const TShownBox &box) { return box.Text == first; }) >= 1,
+              true)
+        << "worker " << w << ": parameter 1 before parameter 2";
+    std::u16string line = u"worker: " + std::u16string(1, static_cast<char16_t>(u'0' + w));
+    EXPECT_NE(responses[w].find(line + u" < BR > \r\n"), std::u16string::npos) << "worker " << w;
+  }
+
+  closer->Clear();
+  QMetaObject::invokeMethod(exec, "click", Qt::QueuedConnection);
+  auto windowText = [exec] {
+    return OnGui<QString>(
+        [exec] { return static_cast<Ttest *>(exec->window())->window->toPlainText(); });
+  };
+  EXPECT_TRUE(WaitFor([&] { return !windowText().isEmpty(); }));
+  EXPECT_TRUE(windowText().startsWith("Content-Type: text/html"));
+  EXPECT_EQ(closer->Boxes().size(), 2u);
+}
+
+} // namespace
