@@ -334,10 +334,12 @@ public:
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
+  // Also enters the control at the end of the new parent's tab order.
+  void SetParent(TWinControl *AParent) override;
+
 protected:
   void Loaded() override;
   void Resize() override;
-  void SetParent(TWinControl *AParent) override;
 
   virtual void DoEnter();
   virtual void DoExit();
