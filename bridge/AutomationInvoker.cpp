@@ -9,15 +9,27 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace bridge {
 
 namespace {
 
+constexpr std::size_t kMaxVerdicts = 64;
+
+// What Resolve found out about one method name, kept so that each request
+// after the first costs one string comparison.
+struct TMethodVerdict {
+  std::string Name;
+  std::u16string WideName;
+  bool Usable = false;
+};
+
 struct TThreadObject {
   std::string ProgId;
   IDispatch *Object = nullptr;
   const TInterfaceDesc *Desc = nullptr; // nullptr: the object does not describe itself
+  std::vector<TMethodVerdict> Methods;
 };
 
 // The objects of one thread; released when the thread ends.
@@ -35,8 +47,8 @@ thread_local TThreadObjects threadObjects;
 
 // Finds or creates this thread's object for PROGID; nullptr with RESULT set
 // when there is none.
-const TThreadObject *ObjectFor(std::string_view progId, TCallResult &result) {
-  for (const TThreadObject &item : threadObjects.Items)
+TThreadObject *ObjectFor(std::string_view progId, TCallResult &result) {
+  for (TThreadObject &item : threadObjects.Items)
     if (item.ProgId == progId) return &item;
   void *raw = nullptr;
   std::string error;
@@ -77,30 +89,50 @@ TCallResult UnknownMethod(std::string_view progId, std::string_view method) {
                                             " taking a request and a response."};
 }
 
+// The verdict on METHOD of ITEM, worked out on first use. Names are few (the
+// router admits only identifiers), so the list stays short.
+const TMethodVerdict &VerdictFor(TThreadObject &item, std::string_view method) {
+  for (const TMethodVerdict &verdict : item.Methods)
+    if (verdict.Name == method) return verdict;
+  TMethodVerdict verdict;
+  verdict.Name = method;
+  verdict.WideName = Widen(method);
+  // An object that does not describe itself is taken at its word: Invoke
+  // will say whether the method exists.
+  const TMethodDesc *found = item.Desc ? FindMethodByName(*item.Desc, verdict.WideName) : nullptr;
+  verdict.Usable = !item.Desc || (found && TakesRequestAndResponse(*found));
+  // Clients choose the names; a flood of made-up ones must not grow the list.
+  if (!verdict.Usable && item.Methods.size() >= kMaxVerdicts) {
+    thread_local TMethodVerdict scratch;
+    scratch = std::move(verdict);
+    return scratch;
+  }
+  item.Methods.push_back(std::move(verdict));
+  return item.Methods.back();
+}
+
 } // namespace
 
 TCallResult TAutomationInvoker::Resolve(std::string_view progId, std::string_view method) {
   TCallResult result;
-  const TThreadObject *item = ObjectFor(progId, result);
-  if (!item) return result;
-  if (item->Desc) {
-    const TMethodDesc *found = FindMethodByName(*item->Desc, Widen(method));
-    if (!found || !TakesRequestAndResponse(*found)) return UnknownMethod(progId, method);
-  }
+  TThreadObject *item = ObjectFor(progId, result);
+  if (item && !VerdictFor(*item, method).Usable) return UnknownMethod(progId, method);
   return result;
 }
 
 TCallResult TAutomationInvoker::Call(std::string_view progId, std::string_view method,
                                      std::u16string &request, std::u16string &response) {
-  TCallResult result = Resolve(progId, method);
-  if (result.Status != TCallStatus::csOk) return result;
-  const TThreadObject *item = ObjectFor(progId, result);
+  TCallResult result;
+  TThreadObject *item = ObjectFor(progId, result);
+  if (!item) return result;
+  const TMethodVerdict &verdict = VerdictFor(*item, method);
+  if (!verdict.Usable) return UnknownMethod(progId, method);
   TBStr requestText(request), responseText(response);
   if ((!requestText.Get() && !request.empty()) || (!responseText.Get() && !response.empty()))
     return {TCallStatus::csFailed, "Out of memory."};
   const std::array<BSTR *const, 2> args = {&requestText.Ref(), &responseText.Ref()};
   std::string error;
-  const HRESULT hr = InvokeByName(item->Object, Widen(method), args, nullptr, &error);
+  const HRESULT hr = InvokeByName(item->Object, verdict.WideName, args, nullptr, &error);
   if (hr == DISP_E_UNKNOWNNAME) return UnknownMethod(progId, method);
   if (Failed(hr)) return {TCallStatus::csFailed, error.empty() ? HResultText(hr) : error};
   // Both strings are by reference: the callee may have changed either.
