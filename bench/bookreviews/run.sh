@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The review table at 1,000 and 1,000,000 generated reviews (covers empty): the
+# time from opening the table to the first record with its status caption, and
+# the median Next step including the caption, each beside the raw SQLite time to
+# read one row by rowid measured in the same process, and as the 1M/1k ratio;
+# the peak memory of the 1M run.
+# Targets at 1M: open <= 0.3 s, step <= 0.1 ms median, step 1M/1k <= 2, memory <= 60 MB.
+# The tables are made once by `tomeview sample --count` and kept in
+# $LP_BUILD_DIR/bench-data.
+set -euo pipefail
+: "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
+bench=$LP_BUILD_DIR/bin/bookreviews_table_bench
+tomeview=$LP_BUILD_DIR/bin/tomeview
+# The "v2" changes whenever the tool's schema does, so stale tables are not reused.
+data=$LP_BUILD_DIR/bench-data/bookreviews-v2
+
+table() { # table NAME COUNT -> directory holding a complete table of COUNT reviews
+  local dir=$data/$1
+  if [ ! -f "$dir/tomeview.db" ] || [ -f "$dir/incomplete" ]; then
+    rm -rf "$dir" && mkdir -p "$dir" && touch "$dir/incomplete"
+    "$tomeview" sample "$dir" --count "$2" >&2
+    rm "$dir/incomplete"
+  fi
+  echo "$dir"
+}
+
+small=$("$bench" "$(table 1k 1000)")
+large=$("$bench" "$(table 1m 1000000)")
+get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+
+awk -v so="$(get "$small" open_ms)" -v lo="$(get "$large" open_ms)" \
+    -v ss="$(get "$small" step_us)" -v ls="$(get "$large" step_us)" \
+    -v sr="$(get "$small" raw_row_us)" -v lr="$(get "$large" raw_row_us)" \
+    -v mem="$(get "$large" vmhwm_mb)" '
+function verdict(ok) { return ok ? "ok" : "MISSED" }
+BEGIN {
+  printf "%-34s %12s %12s %10s\n", "figure", "1k", "1M", "1M/1k"
+  printf "%-34s %12.3f %12.3f %10.2f\n", "open to first display (ms)", so, lo, lo / so
+  printf "%-34s %12.3f %12.3f %10.2f\n", "Next step incl. caption (us)", ss, ls, ls / ss
+  printf "%-34s %12.3f %12.3f %10.2f\n", "raw SQLite row by rowid (us)", sr, lr, lr / sr
+  printf "%-34s %12.2f %12.2f\n", "step / raw row", ss / sr, ls / lr
+  printf "%-34s %12s %12.1f\n", "peak memory (MB)", "", mem
+  print ""
+  printf "target open at 1M <= 300 ms:      %8.1f ms  %s\n", lo, verdict(lo <= 300)
+  printf "target step at 1M <= 100 us:      %8.1f us  %s\n", ls, verdict(ls <= 100)
+  printf "target step ratio 1M/1k <= 2:     %8.2f     %s\n", ls / ss, verdict(ls / ss <= 2)
+  printf "target memory at 1M <= 60 MB:     %8.1f MB  %s\n", mem, verdict(mem <= 60)
+}'

@@ -1,0 +1,125 @@
+// tomeview: creates, fills and exports the review table file tomeview.db.
+//
+//   tomeview create DIR                      an empty table
+//   tomeview sample DIR [--count N]          sample reviews, or N generated ones
+//   tomeview export DIR [--format csv|json]  every record to standard output
+//
+// Exit status: 0 on success, 1 when the command failed, 2 on a usage error.
+#include "DataSet.h"
+#include "DbError.h"
+#include "TomeExport.h"
+#include "TomeSample.h"
+#include "TomeSchema.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char *kUsage = "usage: tomeview create DIR\n"
+                     "       tomeview sample DIR [--count N]\n"
+                     "       tomeview export DIR [--format csv|json]\n";
+
+struct TUsageError {
+  std::string Message;
+};
+
+// Parses a count: decimal digits only, at most 100 million.
+std::int64_t ParseCount(const std::string &text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw TUsageError{"--count needs a whole number from 0 to 100000000, not '" + text + "'"};
+  std::int64_t n = std::stoll(text);
+  if (n > 100000000) throw TUsageError{"--count may be at most 100000000"};
+  return n;
+}
+
+int Create(const std::string &dir) {
+  sqlite3_close(tome::CreateTable(dir));
+  return 0;
+}
+
+int Sample(int argc, char **argv, const std::string &dir, const std::vector<std::string> &opts) {
+  bool generated = false;
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < opts.size(); ++i) {
+    if (opts[i] == "--count" && i + 1 < opts.size()) {
+      generated = true;
+      count = ParseCount(opts[++i]);
+    } else {
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+    }
+  }
+  sqlite3 *db = tome::CreateTable(dir);
+  std::string path = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + tome::kTableFile;
+  try {
+    if (generated) {
+      tome::AddGeneratedReviews(db, count);
+    } else {
+      // The covers draw text, which needs a GUI application; no display is needed.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QGuiApplication app(argc, argv);
+      tome::AddSampleReviews(db);
+    }
+  } catch (...) {
+    sqlite3_close(db);
+    ::unlink(path.c_str()); // no half-filled table is left behind
+    throw;
+  }
+  if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error("cannot close '" + path + "'");
+  return 0;
+}
+
+int Export(const std::string &dir, const std::vector<std::string> &opts) {
+  tome::TExportFormat format = tome::efCsv;
+  for (std::size_t i = 0; i < opts.size(); ++i) {
+    if (opts[i] == "--format" && i + 1 < opts.size()) {
+      const std::string &f = opts[++i];
+      if (f == "csv")
+        format = tome::efCsv;
+      else if (f == "json")
+        format = tome::efJson;
+      else
+        throw TUsageError{"--format must be csv or json, not '" + f + "'"};
+    } else {
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+    }
+  }
+  TTable table(nullptr);
+  table.SetDatabaseName(QString::fromLocal8Bit(dir.c_str()));
+  table.SetTableName(QString::fromLatin1(tome::kTableFile));
+  table.SetExclusive(true);
+  table.SetReadOnly(true);
+  table.Open();
+  tome::ExportTable(table, format, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error("cannot write the export to standard output");
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() < 2) throw TUsageError{"missing command or directory"};
+    std::vector<std::string> opts(args.begin() + 2, args.end());
+    const std::string &command = args[0], &dir = args[1];
+    if (command == "create") {
+      if (!opts.empty()) throw TUsageError{"unexpected argument '" + opts[0] + "'"};
+      return Create(dir);
+    }
+    if (command == "sample") return Sample(argc, argv, dir, opts);
+    if (command == "export") return Export(dir, opts);
+    throw TUsageError{"unknown command '" + command + "'"};
+  } catch (const TUsageError &e) {
+    std::fprintf(stderr, "tomeview: %s\n%s", e.Message.c_str(), kUsage);
+    return 2;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "tomeview: %s\n", e.what());
+    return 1;
+  }
+}

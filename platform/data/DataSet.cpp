@@ -1,0 +1,426 @@
+#include "DataSet.h"
+
+#include "DataSource.h"
+#include "DbError.h"
+#include "Fields.h"
+#include "SqliteEngine.h"
+#include "detail/DbConsts.h"
+
+#include <QFile>
+#include <algorithm>
+
+using namespace detail;
+
+namespace {
+
+TField *CreateField(TDataSet *owner, const TFieldDef &def) {
+  switch (def.DataType) {
+  case ftSmallint:
+    return new TSmallintField(owner);
+  case ftString:
+    return new TStringField(owner);
+  case ftCurrency:
+    return new TCurrencyField(owner);
+  case ftMemo:
+    return new TMemoField(owner);
+  case ftGraphic:
+    return new TGraphicField(owner);
+  default:
+    throw EDatabaseError(String(SFieldTypeMismatch).arg(String::fromStdString(def.Name)));
+  }
+}
+
+const TFieldValue kEmpty;
+
+} // namespace
+
+TDataSet::TDataSet(TComponent *AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet() {
+  Destroying();
+  // Nothing is announced while dying: the owner's other components may already
+  // be gone. Sources and persistent fields just forget this dataset.
+  FState = dsInactive;
+  FCursor.reset();
+  std::vector<TField *> own;
+  own.swap(FOwnFields);
+  for (TField *field : own) delete field; // leaves FFields via UnregisterField
+  for (TField *field : std::vector<TField *>(FFields)) field->SetDataSet(nullptr);
+  for (TDataSource *source : std::vector<TDataSource *>(FDataSources)) source->SetDataSet(nullptr);
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) throw EDatabaseError(SDataSetClosed);
+}
+
+void TDataSet::CheckCanModify() const {
+  if (!CanModify()) throw EDatabaseError(SDataSetReadOnly);
+}
+
+bool TDataSet::CanModify() const {
+  return Active();
+}
+
+void TDataSet::SetState(TDataSetState Value) {
+  if (FState == Value) return;
+  FState = Value;
+  DataEvent(deUpdateState);
+}
+
+void TDataSet::SetActive(bool Value) {
+  if (Value == Active()) return;
+  if (Value) {
+    std::unique_ptr<TDbCursor> cursor = OpenCursor();
+    FCursor = std::move(cursor);
+    try {
+      BindFields();
+      FBuffer.assign(FCursor->FieldDefs().size(), TFieldValue());
+      if (FCursor->RecordCount() > 0) FCursor->MoveTo(0);
+      ReadCurrent();
+    } catch (...) {
+      UnbindFields();
+      FCursor.reset();
+      throw;
+    }
+    FBof = true;
+    FEof = !FHasCurrent;
+    FModified = false;
+    SetState(dsBrowse);
+    DataEvent(deActiveChange);
+    DataEvent(deDataSetChange);
+    Fire(AfterOpen, this);
+  } else {
+    FModified = false;
+    FState = dsBrowse; // an unposted edit is dropped, not posted
+    SetState(dsInactive);
+    FCursor.reset();
+    FBuffer.clear();
+    FOldBuffer.clear();
+    FHasCurrent = false;
+    FBof = FEof = true;
+    DataEvent(deActiveChange);
+    UnbindFields();
+    Fire(AfterClose, this);
+  }
+}
+
+void TDataSet::BindFields() {
+  const std::vector<TFieldDef> &defs = FCursor->FieldDefs();
+  if (FFields.empty()) {
+    for (const TFieldDef &def : defs) {
+      TField *field = CreateField(this, def);
+      field->SetFieldName(String::fromStdString(def.Name));
+      field->SetDataSet(this);
+      FOwnFields.push_back(field);
+    }
+  }
+  for (TField *field : FFields) {
+    auto it = std::find_if(defs.begin(), defs.end(), [&](const TFieldDef &def) {
+      return String::fromStdString(def.Name).compare(field->FieldName(), Qt::CaseInsensitive) == 0;
+    });
+    if (it == defs.end()) throw EDatabaseError(String(SFieldNotFound).arg(field->FieldName()));
+    if (it->DataType != field->DataType())
+      throw EDatabaseError(String(SFieldTypeMismatch).arg(field->FieldName()));
+    field->Bind(static_cast<int>(it - defs.begin()), *it);
+  }
+}
+
+void TDataSet::UnbindFields() {
+  for (TField *field : FFields) field->Bind(-1, TFieldDef());
+  std::vector<TField *> own;
+  own.swap(FOwnFields);
+  for (TField *field : own) delete field;
+}
+
+void TDataSet::ReadCurrent() {
+  FHasCurrent = FCursor->Index() >= 0;
+  if (FHasCurrent) {
+    FCurrent = FCursor->Bookmark();
+    FBuffer = FCursor->ReadRecord();
+  } else {
+    FBuffer.assign(FCursor->FieldDefs().size(), TFieldValue());
+  }
+}
+
+void TDataSet::UpdateCursorPos() {
+  CheckActive();
+  if (FHasCurrent) FCursor->MoveToBookmark(FCurrent);
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) {
+    UpdateRecord();
+    if (FModified)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  if (FCursor->RecordCount() > 0) FCursor->MoveTo(0);
+  ReadCurrent();
+  FBof = true;
+  FEof = !FHasCurrent;
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll, this);
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  if (FCursor->RecordCount() > 0) FCursor->MoveTo(FCursor->RecordCount() - 1);
+  ReadCurrent();
+  FEof = true;
+  FBof = !FHasCurrent;
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll, this);
+}
+
+int TDataSet::MoveBy(int Distance) {
+  CheckBrowseMode();
+  if (Distance == 0) return 0;
+  std::int64_t count = FCursor->RecordCount();
+  if (count == 0 || !FHasCurrent) {
+    FBof = FEof = true;
+    return 0;
+  }
+  UpdateCursorPos();
+  std::int64_t from = FCursor->Index();
+  std::int64_t to = std::clamp<std::int64_t>(from + Distance, 0, count - 1);
+  int moved = static_cast<int>(to - from);
+  FBof = Distance < 0 && moved != Distance;
+  FEof = Distance > 0 && moved != Distance;
+  if (moved != 0) {
+    FCursor->MoveTo(to);
+    ReadCurrent();
+    DataEvent(deDataSetChange);
+    Fire(AfterScroll, this);
+  }
+  return moved;
+}
+
+int TDataSet::RecordCount() {
+  CheckActive();
+  return static_cast<int>(FCursor->RecordCount());
+}
+
+bool TDataSet::IsEmpty() {
+  return RecordCount() == 0;
+}
+
+int TDataSet::RecNo() {
+  CheckActive();
+  if (FState == dsInsert || !FHasCurrent) return 0;
+  UpdateCursorPos();
+  return static_cast<int>(FCursor->Index() + 1);
+}
+
+void TDataSet::StartInsert() {
+  CheckActive();
+  CheckCanModify();
+  CheckBrowseMode();
+  FOldBuffer = FBuffer;
+  FBuffer.assign(FCursor->FieldDefs().size(), TFieldValue());
+  FModified = false;
+  SetState(dsInsert);
+  DataEvent(deDataSetChange);
+  Fire(AfterInsert, this);
+}
+
+void TDataSet::Insert() {
+  StartInsert();
+}
+void TDataSet::Append() {
+  StartInsert();
+}
+
+void TDataSet::Edit() {
+  if (FState == dsEdit || FState == dsInsert) return;
+  CheckActive();
+  CheckCanModify();
+  if (!FHasCurrent) {
+    StartInsert();
+    return;
+  }
+  UpdateCursorPos();
+  ReadCurrent(); // edit what is stored now, not what was read earlier
+  FOldBuffer = FBuffer;
+  FModified = false;
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  Fire(AfterEdit, this);
+}
+
+void TDataSet::UpdateRecord() {
+  if (FState != dsEdit && FState != dsInsert) throw EDatabaseError(SNotEditing);
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  UpdateRecord();
+  for (TField *field : FFields) {
+    if (field->Required() && field->IsNull()) {
+      field->FocusControl();
+      throw EDatabaseError(String(SFieldRequired).arg(field->FieldName()));
+    }
+  }
+  if (FState == dsInsert) {
+    FCursor->AppendRecord(FBuffer);
+  } else {
+    UpdateCursorPos();
+    FCursor->ModifyRecord(FBuffer);
+  }
+  FModified = false;
+  FOldBuffer.clear();
+  ReadCurrent(); // show what was stored
+  FBof = FEof = false;
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(AfterPost, this);
+}
+
+void TDataSet::Cancel() {
+  if (FState != dsEdit && FState != dsInsert) return;
+  FBuffer = FOldBuffer;
+  FOldBuffer.clear();
+  FModified = false;
+  UpdateCursorPos();
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(AfterCancel, this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  CheckCanModify();
+  if (!FHasCurrent) throw EDatabaseError(SDataSetEmpty);
+  UpdateCursorPos();
+  FCursor->DeleteRecord();
+  FModified = false;
+  FOldBuffer.clear();
+  ReadCurrent();
+  FEof = !FHasCurrent;
+  FBof = !FHasCurrent;
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(AfterDelete, this);
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  UpdateCursorPos();
+  FCursor->Refresh();
+  ReadCurrent();
+  DataEvent(deDataSetChange);
+  Fire(AfterRefresh, this);
+}
+
+TField *TDataSet::FindField(const String &FieldName) const {
+  for (TField *field : FFields)
+    if (field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0) return field;
+  return nullptr;
+}
+
+TField *TDataSet::FieldByName(const String &FieldName) const {
+  TField *field = FindField(FieldName);
+  if (!field) throw EDatabaseError(String(SFieldNotFound).arg(FieldName));
+  return field;
+}
+
+void TDataSet::DataEvent(TDataEvent Event, TField *Field) {
+  if (IsDestroying()) return;
+  for (TDataSource *source : std::vector<TDataSource *>(FDataSources)) {
+    if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
+      source->DataEvent(Event, Field);
+  }
+}
+
+void TDataSet::RegisterField(TField *Field) {
+  if (std::find(FFields.begin(), FFields.end(), Field) == FFields.end()) FFields.push_back(Field);
+}
+
+void TDataSet::UnregisterField(TField *Field) {
+  FFields.erase(std::remove(FFields.begin(), FFields.end(), Field), FFields.end());
+  FOwnFields.erase(std::remove(FOwnFields.begin(), FOwnFields.end(), Field), FOwnFields.end());
+}
+
+void TDataSet::RegisterDataSource(TDataSource *Source) {
+  if (std::find(FDataSources.begin(), FDataSources.end(), Source) == FDataSources.end())
+    FDataSources.push_back(Source);
+}
+
+void TDataSet::UnregisterDataSource(TDataSource *Source) {
+  FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), Source),
+                     FDataSources.end());
+}
+
+const TFieldValue &TDataSet::FieldData(int FieldNo) const {
+  if (FieldNo < 0 || static_cast<std::size_t>(FieldNo) >= FBuffer.size()) return kEmpty;
+  return FBuffer[static_cast<std::size_t>(FieldNo)];
+}
+
+void TDataSet::SetFieldData(TField *Field, TFieldValue Value) {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert) throw EDatabaseError(SNotEditing);
+  std::size_t index = static_cast<std::size_t>(Field->FieldNo());
+  if (Field->FieldNo() < 0 || index >= FBuffer.size())
+    throw EDatabaseError(String(SFieldNotFound).arg(Field->FieldName()));
+  FBuffer[index] = std::move(Value);
+  FModified = true;
+  DataEvent(deFieldChange, Field);
+}
+
+// TTable
+
+TTable::TTable(TComponent *AOwner) : TDataSet(AOwner) {}
+
+void TTable::CheckInactive() const {
+  if (Active()) throw EDatabaseError(SDataSetOpen);
+}
+
+void TTable::SetDatabaseName(const String &Value) {
+  if (Value == FDatabaseName) return;
+  CheckInactive();
+  FDatabaseName = Value;
+}
+
+void TTable::SetTableName(const String &Value) {
+  if (Value == FTableName) return;
+  CheckInactive();
+  FTableName = Value;
+}
+
+void TTable::SetExclusive(bool Value) {
+  if (Value == FExclusive) return;
+  CheckInactive();
+  FExclusive = Value;
+}
+
+void TTable::SetReadOnly(bool Value) {
+  if (Value == FReadOnly) return;
+  CheckInactive();
+  FReadOnly = Value;
+}
+
+bool TTable::CanModify() const {
+  return Active() && !FReadOnly;
+}
+
+void TTable::SetEngine(TDbEngine *Engine) {
+  CheckInactive();
+  FEngine = Engine;
+}
+
+std::unique_ptr<TDbCursor> TTable::OpenCursor() {
+  if (FTableName.isEmpty()) throw EDatabaseError(SNoTableName);
+  TDbEngine &engine = FEngine ? *FEngine : SqliteEngine();
+  return engine.OpenTable(QFile::encodeName(FDatabaseName).toStdString(),
+                          QFile::encodeName(FTableName).toStdString(), FExclusive, FReadOnly);
+}

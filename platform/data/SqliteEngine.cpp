@@ -1,0 +1,351 @@
+#include "SqliteEngine.h"
+
+#include "detail/SqliteStmt.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using detail::TSqliteStmt;
+
+[[noreturn]] void Fail(const std::string &path, const std::string &what) {
+  throw EDBEngineError(String::fromStdString("Table '" + path + "': " + what));
+}
+
+// Identifiers reach SQL text only after this check, so no name (even one read
+// back from a foreign file) can change what a statement does.
+bool IsPlainIdentifier(const std::string &s) {
+  if (s.empty() || s.size() > 64) return false;
+  if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+std::string Quoted(const std::string &identifier) {
+  return "\"" + identifier + "\"";
+}
+
+// Maps a declared column type to a field type by its first word (see SqliteEngine.h).
+TFieldDef DefFromDeclaredType(const std::string &name, std::string declared, bool notNull) {
+  std::transform(declared.begin(), declared.end(), declared.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  TFieldDef def;
+  def.Name = name;
+  def.Required = notNull;
+  auto startsWith = [&](const char *word) {
+    std::size_t n = std::strlen(word);
+    return declared.compare(0, n, word) == 0 &&
+           (declared.size() == n || declared[n] == ' ' || declared[n] == '(');
+  };
+  if (startsWith("SMALLINT")) {
+    def.DataType = ftSmallint;
+  } else if (startsWith("VARCHAR") || startsWith("CHAR")) {
+    def.DataType = ftString;
+    std::size_t open = declared.find('(');
+    if (open != std::string::npos) def.Size = std::atoi(declared.c_str() + open + 1);
+  } else if (startsWith("CURRENCY")) {
+    def.DataType = ftCurrency;
+  } else if (startsWith("MEMO")) {
+    def.DataType = ftMemo;
+  } else if (startsWith("GRAPHIC")) {
+    def.DataType = ftGraphic;
+  }
+  return def;
+}
+
+class TSqliteCursor final : public TDbCursor {
+public:
+  TSqliteCursor(std::string path, bool exclusive, bool readOnly)
+      : FPath(std::move(path)), FReadOnly(readOnly) {
+    // The lock comes first: a refused open must not even let SQLite look at the file.
+    FLockFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FLockFd < 0) Fail(FPath, std::string("cannot open the file: ") + std::strerror(errno));
+    if (::flock(FLockFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(FLockFd);
+      FLockFd = -1;
+      if (err == EWOULDBLOCK)
+        Fail(FPath, "the table is in use by another program; it can be opened only once at a time");
+      Fail(FPath, std::string("cannot lock the file: ") + std::strerror(err));
+    }
+    try {
+      OpenConnection();
+    } catch (...) {
+      Close();
+      throw;
+    }
+  }
+
+  ~TSqliteCursor() override { Close(); }
+
+  const std::vector<TFieldDef> &FieldDefs() const override { return FDefs; }
+  TCursorProps GetCursorProps() override { return TCursorProps{nkSequence}; }
+  std::int64_t RecordCount() override { return static_cast<std::int64_t>(FRowIds.size()); }
+
+  bool MoveTo(std::int64_t index) override {
+    if (index < 0 || index >= RecordCount()) return false;
+    FIndex = index;
+    return true;
+  }
+  std::int64_t Index() const override { return FIndex; }
+  TBookmark Bookmark() const override { return FIndex >= 0 ? FRowIds[FIndex] : 0; }
+  bool MoveToBookmark(TBookmark bookmark) override {
+    auto it = std::lower_bound(FRowIds.begin(), FRowIds.end(), bookmark);
+    if (it == FRowIds.end() || *it != bookmark) return false;
+    FIndex = it - FRowIds.begin();
+    return true;
+  }
+
+  TRecordProps GetRecordProps() override {
+    RequireRecord();
+    TRecordProps props;
+    props.SeqNum = static_cast<std::int32_t>(FIndex + 1);
+    props.PhyRecNum = static_cast<std::int32_t>(FRowIds[FIndex]);
+    return props;
+  }
+
+  TRecordValues ReadRecord() override {
+    RequireRecord();
+    TSqliteStmt::TReset reset(FSelect);
+    FSelect.BindInt64(1, FRowIds[FIndex]);
+    int rc = FSelect.Step();
+    if (rc != SQLITE_ROW)
+      Fail(FPath, rc == SQLITE_DONE ? "the current record no longer exists" : Message());
+    TRecordValues values(FDefs.size());
+    for (std::size_t i = 0; i < FDefs.size(); ++i) values[i] = ColumnValue(static_cast<int>(i));
+    return values;
+  }
+
+  void AppendRecord(const TRecordValues &values) override {
+    RequireWritable();
+    TSqliteStmt::TReset reset(FInsert);
+    BindValues(FInsert, values);
+    RunInTransaction(FInsert);
+    FRowIds.push_back(sqlite3_last_insert_rowid(FDb));
+    // Rowids only grow (AUTOINCREMENT), but a table without it may reuse one.
+    if (FRowIds.size() > 1 && FRowIds[FRowIds.size() - 2] > FRowIds.back()) {
+      TBookmark added = FRowIds.back();
+      std::sort(FRowIds.begin(), FRowIds.end());
+      MoveToBookmark(added);
+    } else {
+      FIndex = RecordCount() - 1;
+    }
+  }
+
+  void ModifyRecord(const TRecordValues &values) override {
+    RequireWritable();
+    RequireRecord();
+    TSqliteStmt::TReset reset(FUpdate);
+    BindValues(FUpdate, values);
+    FUpdate.BindInt64(static_cast<int>(FDefs.size()) + 1, FRowIds[FIndex]);
+    RunInTransaction(FUpdate);
+  }
+
+  void DeleteRecord() override {
+    RequireWritable();
+    RequireRecord();
+    TSqliteStmt::TReset reset(FDelete);
+    FDelete.BindInt64(1, FRowIds[FIndex]);
+    RunInTransaction(FDelete);
+    FRowIds.erase(FRowIds.begin() + FIndex);
+    if (FIndex >= RecordCount()) FIndex = RecordCount() - 1;
+  }
+
+  void Refresh() override {
+    TBookmark current = FIndex >= 0 ? FRowIds[FIndex] : 0;
+    std::int64_t oldIndex = FIndex;
+    LoadOrder();
+    if (oldIndex < 0 || !MoveToBookmark(current))
+      FIndex = std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), RecordCount() - 1);
+  }
+
+private:
+  std::string Message() const { return FDb ? sqlite3_errmsg(FDb) : "out of memory"; }
+
+  void RequireRecord() const {
+    if (FIndex < 0) Fail(FPath, "there is no current record");
+  }
+  void RequireWritable() const {
+    if (FReadOnly) Fail(FPath, "the table is open read-only");
+  }
+
+  void OpenConnection() {
+    int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
+      Fail(FPath, "cannot open the database: " + Message());
+    sqlite3_extended_result_codes(FDb, 1);
+    if (!FReadOnly) {
+      Exec("PRAGMA journal_mode=DELETE");
+      Exec("PRAGMA synchronous=FULL");
+    }
+    ReadSchema();
+    LoadOrder();
+    FIndex = FRowIds.empty() ? -1 : 0;
+  }
+
+  void Exec(const char *sql) {
+    char *error = nullptr;
+    if (sqlite3_exec(FDb, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string text = error ? error : Message();
+      sqlite3_free(error);
+      Fail(FPath, text);
+    }
+  }
+
+  void ReadSchema() {
+    std::string base = FPath.substr(FPath.find_last_of('/') + 1);
+    FTable = base.substr(0, base.find('.'));
+    if (!IsPlainIdentifier(FTable))
+      Fail(FPath, "the file name does not name a table ('" + FTable + "')");
+
+    TSqliteStmt info(FDb, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
+    if (!info) Fail(FPath, "cannot read the table's structure: " + Message());
+    info.BindText(1, FTable);
+    std::string keyColumn;
+    int rc;
+    while ((rc = info.Step()) == SQLITE_ROW) {
+      std::string name = info.ColumnText(0), type = info.ColumnText(1);
+      bool notNull = info.ColumnInt64(2) != 0, key = info.ColumnInt64(3) != 0;
+      if (!IsPlainIdentifier(name)) Fail(FPath, "unsupported column name '" + name + "'");
+      std::string upper = type;
+      std::transform(upper.begin(), upper.end(), upper.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      if (key && upper == "INTEGER") continue; // the rowid, not a field
+      TFieldDef def = DefFromDeclaredType(name, type, notNull);
+      if (def.DataType == ftUnknown)
+        Fail(FPath, "column '" + name + "' has an unsupported type '" + type + "'");
+      FDefs.push_back(def);
+    }
+    if (rc != SQLITE_DONE) Fail(FPath, "cannot read the table's structure: " + Message());
+    if (FDefs.empty()) Fail(FPath, "the file holds no table named '" + FTable + "'");
+
+    std::string columns, placeholders, assignments;
+    for (std::size_t i = 0; i < FDefs.size(); ++i) {
+      std::string sep = i ? ", " : "";
+      std::string n = std::to_string(i + 1);
+      columns += sep + Quoted(FDefs[i].Name);
+      placeholders += sep + "?" + n;
+      assignments += sep + Quoted(FDefs[i].Name) + " = ?" + n;
+    }
+    std::string table = Quoted(FTable);
+    Prepare(FSelect, "SELECT " + columns + " FROM " + table + " WHERE rowid = ?1");
+    Prepare(FOrder, "SELECT rowid FROM " + table + " ORDER BY rowid");
+    if (!FReadOnly) {
+      Prepare(FInsert, "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")");
+      Prepare(FUpdate, "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?" +
+                           std::to_string(FDefs.size() + 1));
+      Prepare(FDelete, "DELETE FROM " + table + " WHERE rowid = ?1");
+      Prepare(FBegin, "BEGIN IMMEDIATE");
+      Prepare(FCommit, "COMMIT");
+      Prepare(FRollback, "ROLLBACK");
+    }
+  }
+
+  void Prepare(TSqliteStmt &stmt, const std::string &sql) {
+    stmt = TSqliteStmt(FDb, sql);
+    if (!stmt) Fail(FPath, Message());
+  }
+
+  void LoadOrder() {
+    std::vector<TBookmark> rowIds;
+    TSqliteStmt::TReset reset(FOrder);
+    int rc;
+    while ((rc = FOrder.Step()) == SQLITE_ROW) rowIds.push_back(FOrder.ColumnInt64(0));
+    if (rc != SQLITE_DONE) Fail(FPath, Message());
+    FRowIds = std::move(rowIds);
+  }
+
+  TFieldValue ColumnValue(int column) {
+    if (FSelect.ColumnType(column) == SQLITE_NULL) return {};
+    switch (FDefs[column].DataType) {
+    case ftSmallint:
+      return FSelect.ColumnInt64(column);
+    case ftCurrency:
+      return FSelect.ColumnDouble(column);
+    case ftGraphic:
+      return FSelect.ColumnBlob(column);
+    default:
+      return FSelect.ColumnText(column);
+    }
+  }
+
+  void BindValues(TSqliteStmt &stmt, const TRecordValues &values) {
+    if (values.size() != FDefs.size()) Fail(FPath, "the record does not match the table");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      int param = static_cast<int>(i) + 1;
+      const TFieldValue &v = values[i];
+      if (std::holds_alternative<std::monostate>(v)) {
+        stmt.BindNull(param);
+      } else if (auto *n = std::get_if<std::int64_t>(&v)) {
+        stmt.BindInt64(param, *n);
+      } else if (auto *d = std::get_if<double>(&v)) {
+        stmt.BindDouble(param, *d);
+      } else if (FDefs[i].DataType == ftGraphic) {
+        stmt.BindBlob(param, std::get<std::string>(v));
+      } else {
+        stmt.BindText(param, std::get<std::string>(v));
+      }
+    }
+  }
+
+  // One write statement inside its own transaction; on failure the transaction is
+  // rolled back and the table is as it was.
+  void RunInTransaction(TSqliteStmt &write) {
+    TSqliteStmt::TReset resetBegin(FBegin), resetCommit(FCommit);
+    if (FBegin.Step() != SQLITE_DONE) Fail(FPath, "cannot start a transaction: " + Message());
+    int rc = write.Step();
+    if (rc == SQLITE_DONE) rc = FCommit.Step();
+    if (rc != SQLITE_DONE) {
+      std::string text = Message();
+      TSqliteStmt::TReset resetRollback(FRollback);
+      FRollback.Step();
+      Fail(FPath, "the record was not saved: " + text);
+    }
+  }
+
+  void Close() {
+    for (TSqliteStmt *stmt :
+         {&FSelect, &FOrder, &FInsert, &FUpdate, &FDelete, &FBegin, &FCommit, &FRollback})
+      *stmt = TSqliteStmt();
+    if (FDb) sqlite3_close_v2(FDb);
+    FDb = nullptr;
+    if (FLockFd >= 0) ::close(FLockFd);
+    FLockFd = -1;
+  }
+
+  std::string FPath;
+  bool FReadOnly;
+  int FLockFd = -1;
+  sqlite3 *FDb = nullptr;
+  std::string FTable;
+  std::vector<TFieldDef> FDefs;
+  std::vector<TBookmark> FRowIds; // the table's order; position <-> rowid in O(1)/O(log n)
+  std::int64_t FIndex = -1;
+  TSqliteStmt FSelect, FOrder, FInsert, FUpdate, FDelete, FBegin, FCommit, FRollback;
+};
+
+} // namespace
+
+std::string DbJoinPath(const std::string &directory, const std::string &name) {
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::unique_ptr<TDbCursor> TSqliteEngine::OpenTable(const std::string &directory,
+                                                    const std::string &tableName, bool exclusive,
+                                                    bool readOnly) {
+  return std::make_unique<TSqliteCursor>(DbJoinPath(directory, tableName), exclusive, readOnly);
+}
+
+TDbEngine &SqliteEngine() {
+  static TSqliteEngine engine;
+  return engine;
+}

@@ -1,0 +1,41 @@
+// The database engine over SQLite files.
+//
+// A table is an SQLite file; the file `name.db` holds one table called `name`
+// whose columns are the fields. The column's declared type names the field type
+// by its first word: SMALLINT, VARCHAR(n), CURRENCY, MEMO, GRAPHIC (a second word
+// such as DOUBLE/TEXT/BLOB may follow to give SQLite the right affinity); a
+// NOT NULL column is a required field. An INTEGER PRIMARY KEY column, if present,
+// is the record's identity and not a field. The table's order is the rowid order
+// (insertion order when the key is AUTOINCREMENT); the engine keeps sequence
+// numbers (numbering kind 1): a record's number is its position in that order
+// counted from 1, and its physical number is its rowid.
+//
+// Locking: besides SQLite's own locks (which let any number of readers in), every
+// open takes an advisory flock(2) on the file: exclusive opens LOCK_EX, shared
+// opens LOCK_SH, both without waiting. So a second exclusive open of the same
+// file, in any mode and any process, fails at once with a clear message and
+// touches nothing. The lock is held on a descriptor of its own that is closed
+// only after SQLite's connection, because closing a descriptor drops the
+// process's POSIX locks that SQLite holds on the same file.
+//
+// Writes: rollback journal with synchronous=FULL, one transaction per post, so a
+// killed program loses at most the record it had not posted and leaves no WAL
+// companion files. Read-only opens use SQLITE_OPEN_READONLY and never write.
+#pragma once
+
+#include "DbEngine.h"
+
+class TSqliteEngine : public TDbEngine {
+public:
+  // See TDbEngine::OpenTable. Messages name the table file's path.
+  std::unique_ptr<TDbCursor> OpenTable(const std::string &directory, const std::string &tableName,
+                                       bool exclusive, bool readOnly) override;
+};
+
+// The process-wide SQLite engine, the default engine of every TTable. Lives for
+// the whole program; never null.
+TDbEngine &SqliteEngine();
+
+// Joins a directory and a file name: "dir" + "/" + "name" unless the directory is
+// empty or already ends in '/'.
+std::string DbJoinPath(const std::string &directory, const std::string &name);

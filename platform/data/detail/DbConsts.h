@@ -1,0 +1,20 @@
+// The data-access layer's user-facing messages, in one place so that every
+// path raises the same words.
+#pragma once
+
+namespace detail {
+
+inline constexpr const char *SDataSetClosed = "Cannot perform this operation on a closed dataset";
+inline constexpr const char *SDataSetOpen = "Cannot perform this operation on an open dataset";
+inline constexpr const char *SDataSetReadOnly = "Cannot modify a read-only dataset";
+inline constexpr const char *SDataSetEmpty = "Cannot perform this operation on an empty dataset";
+inline constexpr const char *SNotEditing = "Dataset not in edit or insert mode";
+inline constexpr const char *SFieldRequired = "Field '%1' must have a value";
+inline constexpr const char *SFieldNotFound = "Field '%1' not found";
+inline constexpr const char *SFieldReadOnly = "Field '%1' cannot be modified";
+inline constexpr const char *SFieldTooLong = "Value of field '%1' is longer than %2 characters";
+inline constexpr const char *SFieldTypeMismatch = "Type mismatch for field '%1'";
+inline constexpr const char *SInvalidFloat = "'%1' is not a valid floating point value";
+inline constexpr const char *SNoTableName = "Missing TableName property";
+
+} // namespace detail

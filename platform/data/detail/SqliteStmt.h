@@ -1,0 +1,83 @@
+// A prepared SQLite statement that finalizes itself. Internal to the data layer
+// and to the table tool; programs go through TTable.
+#pragma once
+
+#include <cstdint>
+#include <sqlite3.h>
+#include <string>
+#include <utility>
+
+namespace detail {
+
+class TSqliteStmt {
+public:
+  TSqliteStmt() = default;
+  // Prepares `sql` on `db`; on failure the object is empty (operator bool false) and
+  // sqlite3_errmsg(db) tells why. `db` must outlive the statement.
+  TSqliteStmt(sqlite3 *db, const std::string &sql) {
+    sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                       &FStmt, nullptr);
+  }
+  TSqliteStmt(TSqliteStmt &&other) noexcept : FStmt(std::exchange(other.FStmt, nullptr)) {}
+  TSqliteStmt &operator=(TSqliteStmt &&other) noexcept {
+    if (this != &other) {
+      sqlite3_finalize(FStmt);
+      FStmt = std::exchange(other.FStmt, nullptr);
+    }
+    return *this;
+  }
+  TSqliteStmt(const TSqliteStmt &) = delete;
+  TSqliteStmt &operator=(const TSqliteStmt &) = delete;
+  ~TSqliteStmt() { sqlite3_finalize(FStmt); }
+
+  explicit operator bool() const { return FStmt != nullptr; }
+
+  // Resets the statement and clears its bindings when the scope ends, so a
+  // statement never keeps a read transaction open between calls.
+  class TReset {
+  public:
+    explicit TReset(TSqliteStmt &stmt) : FStmt(stmt.FStmt) {}
+    ~TReset() {
+      sqlite3_reset(FStmt);
+      sqlite3_clear_bindings(FStmt);
+    }
+    TReset(const TReset &) = delete;
+    TReset &operator=(const TReset &) = delete;
+
+  private:
+    sqlite3_stmt *FStmt;
+  };
+
+  int Step() { return sqlite3_step(FStmt); }
+
+  void BindNull(int i) { sqlite3_bind_null(FStmt, i); }
+  void BindInt64(int i, std::int64_t v) { sqlite3_bind_int64(FStmt, i, v); }
+  void BindDouble(int i, double v) { sqlite3_bind_double(FStmt, i, v); }
+  void BindText(int i, const std::string &v) {
+    sqlite3_bind_text64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  void BindBlob(int i, const std::string &v) {
+    sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT);
+  }
+
+  int ColumnType(int i) { return sqlite3_column_type(FStmt, i); }
+  std::int64_t ColumnInt64(int i) { return sqlite3_column_int64(FStmt, i); }
+  double ColumnDouble(int i) { return sqlite3_column_double(FStmt, i); }
+  std::string ColumnText(int i) {
+    const unsigned char *text = sqlite3_column_text(FStmt, i);
+    return text ? std::string(reinterpret_cast<const char *>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(FStmt, i)))
+                : std::string();
+  }
+  std::string ColumnBlob(int i) {
+    const void *data = sqlite3_column_blob(FStmt, i);
+    return data ? std::string(static_cast<const char *>(data),
+                              static_cast<std::size_t>(sqlite3_column_bytes(FStmt, i)))
+                : std::string();
+  }
+
+private:
+  sqlite3_stmt *FStmt = nullptr;
+};
+
+} // namespace detail

@@ -1,0 +1,375 @@
+// The dataset layer over the in-memory engine: states, navigation, required
+// fields, range checks, currency display and the engine's record numbers.
+#include "DataSet.h"
+#include "CurrencySettings.h"
+#include "DataSource.h"
+#include "DbError.h"
+#include "Fields.h"
+#include "MemoryEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The review record as the table engine describes it. The physical order differs
+// from the form's order of declaration on purpose (Title before ISBN).
+std::vector<TFieldDef> ReviewDefs() {
+  return {{"Title", ftString, 64, true},   {"ISBN", ftString, 16, true},
+          {"Level", ftSmallint, 0, false}, {"QualityOfWriting", ftSmallint, 0, false},
+          {"Price", ftCurrency, 0, false}, {"Comments", ftMemo, 0, false},
+          {"Cover", ftGraphic, 0, false}};
+}
+
+TRecordValues Review(const char *title, const char *isbn, TFieldValue level = {},
+                     TFieldValue price = {}) {
+  return {std::string(title), std::string(isbn), level, TFieldValue(), price,
+          TFieldValue(),      TFieldValue()};
+}
+
+// A form's worth of components: the table, its persistent fields in the order of
+// declaration, a data source and a link that records what it is told.
+struct TReviewForm : TComponent {
+  TMemoryTable Data;
+  TMemoryEngine Engine{Data};
+  TTable *Table1 = new TTable(this);
+  TSmallintField *Level = Declare<TSmallintField>("Level");
+  TSmallintField *Writing = Declare<TSmallintField>("QualityOfWriting");
+  TStringField *ISBN = Declare<TStringField>("ISBN");
+  TStringField *Title = Declare<TStringField>("Title");
+  TCurrencyField *Price = Declare<TCurrencyField>("Price");
+  TMemoField *Comments = Declare<TMemoField>("Comments");
+  TGraphicField *Cover = Declare<TGraphicField>("Cover");
+  TDataSource *DataSource1 = new TDataSource(this);
+  TFieldDataLink TitleLink, IsbnLink;
+  std::vector<std::string> Log; // events in order
+  String Focused;
+
+  TReviewForm() : TComponent(nullptr) {
+    Data.Defs = ReviewDefs();
+    Table1->SetEngine(&Engine);
+    Table1->SetTableName("tomeview.db");
+    DataSource1->SetDataSet(Table1);
+    for (TFieldDataLink *link : {&TitleLink, &IsbnLink}) {
+      link->SetDataSource(DataSource1);
+      link->OnFocusControl = [this, link](TObject *) { Focused = link->FieldName(); };
+    }
+    TitleLink.SetFieldName("Title");
+    IsbnLink.SetFieldName("ISBN");
+    auto logger = [this](const char *name) {
+      return [this, name](TDataSet *) { Log.push_back(name); };
+    };
+    Table1->AfterOpen = logger("AfterOpen");
+    Table1->AfterPost = logger("AfterPost");
+    Table1->AfterCancel = logger("AfterCancel");
+    Table1->AfterDelete = logger("AfterDelete");
+    Table1->AfterScroll = logger("AfterScroll");
+  }
+
+  template <class F> F *Declare(const char *name) {
+    F *field = new F(this);
+    field->SetFieldName(name);
+    field->SetDataSet(Table1);
+    return field;
+  }
+};
+
+String MessageOf(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const Exception &e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+// What the status caption's record number does: ask the engine how it numbers
+// records, bring it to the current record, and read the matching number.
+int EngineRecordNumber(TTable &table) {
+  table.CheckActive();
+  TCursorProps props = table.Handle()->GetCursorProps();
+  table.UpdateCursorPos();
+  TRecordProps record = table.Handle()->GetRecordProps();
+  return props.NumberingKind == nkSequence   ? record.SeqNum
+         : props.NumberingKind == nkPhysical ? record.PhyRecNum
+                                             : 0;
+}
+
+TEST(DataSet, StateMachine) {
+  TReviewForm form;
+  form.Data.Rows = {Review("A", "1"), Review("B", "2"), Review("C", "3")};
+  TTable &t = *form.Table1;
+  std::vector<TDataSetState> states;
+  form.DataSource1->OnStateChange = [&](TObject *) { states.push_back(form.DataSource1->State()); };
+
+  EXPECT_EQ(t.State(), dsInactive);
+  t.Open();
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(form.Title->AsString(), "A");
+  EXPECT_TRUE(t.Bof());
+
+  t.Next();
+  t.Next();
+  EXPECT_EQ(form.Title->AsString(), "C");
+  EXPECT_FALSE(t.Eof()); // at the last record, but no move was refused yet
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 3);
+
+  t.Edit();
+  EXPECT_EQ(t.State(), dsEdit);
+  form.Title->SetAsString("C2");
+  t.Cancel();
+  EXPECT_EQ(form.Title->AsString(), "C");
+  EXPECT_EQ(t.State(), dsBrowse);
+
+  t.Insert();
+  EXPECT_EQ(t.State(), dsInsert);
+  EXPECT_TRUE(form.Title->IsNull());
+  EXPECT_EQ(form.Level->AsInteger(), 0) << "an empty numeric field reads as 0";
+  form.Title->SetAsString("D");
+  form.ISBN->SetAsString("4");
+  t.Post();
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(t.RecordCount(), 4);
+  EXPECT_EQ(t.RecNo(), 4) << "a posted record goes to the end of the table's order";
+
+  t.First();
+  t.Edit();
+  form.Title->SetAsString("A2");
+  t.Next(); // leaving a modified record posts it
+  EXPECT_EQ(std::get<std::string>(form.Data.Rows[0][0]), "A2");
+
+  t.Close();
+  EXPECT_EQ(t.State(), dsInactive);
+  EXPECT_TRUE(form.Title->IsNull());
+  EXPECT_EQ(states, (std::vector<TDataSetState>{dsBrowse, dsEdit, dsBrowse, dsInsert, dsBrowse,
+                                                dsEdit, dsBrowse, dsInactive}));
+  EXPECT_EQ(form.Log,
+            (std::vector<std::string>{"AfterOpen", "AfterScroll", "AfterScroll", "AfterCancel",
+                                      "AfterPost", "AfterScroll", "AfterPost", "AfterScroll"}));
+}
+
+TEST(DataSet, EditInsertsIntoAnEmptyTableAndIsANoOpWhileEditing) {
+  TReviewForm form;
+  form.Table1->Open();
+  EXPECT_TRUE(form.Table1->IsEmpty());
+  EXPECT_TRUE(form.Table1->Bof() && form.Table1->Eof());
+  form.Table1->Edit();
+  EXPECT_EQ(form.Table1->State(), dsInsert);
+  form.Title->SetAsString("x");
+  form.Table1->Edit();
+  EXPECT_EQ(form.Table1->State(), dsInsert);
+  EXPECT_EQ(form.Title->AsString(), "x");
+}
+
+TEST(DataSet, ClosedDatasetFailsWithoutAskingTheEngine) {
+  TReviewForm form;
+  TTable &t = *form.Table1;
+  const std::pair<const char *, std::function<void()>> operations[] = {
+      {"record number", [&] { EngineRecordNumber(t); }},
+      {"RecordCount", [&] { t.RecordCount(); }},
+      {"Next", [&] { t.Next(); }},
+      {"Edit", [&] { t.Edit(); }},
+      {"Insert", [&] { t.Insert(); }},
+      {"Refresh", [&] { t.Refresh(); }},
+      {"set a field", [&] { form.Title->SetAsString("x"); }},
+  };
+  for (const auto &[name, operation] : operations) {
+    EXPECT_EQ(MessageOf(operation), "Cannot perform this operation on a closed dataset") << name;
+    EXPECT_EQ(form.Data.Calls, 0) << name;
+  }
+}
+
+TEST(DataSet, ReadOnlyTableRefusesEveryWrite) {
+  TReviewForm form;
+  form.Data.Rows = {Review("A", "1")};
+  form.Table1->SetReadOnly(true);
+  form.DataSource1->SetAutoEdit(false);
+  form.Table1->Open();
+  for (auto op : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Delete})
+    EXPECT_EQ(MessageOf([&] { (form.Table1->*op)(); }), "Cannot modify a read-only dataset");
+  EXPECT_FALSE(form.TitleLink.Edit()) << "no AutoEdit: a control cannot start editing";
+  EXPECT_EQ(MessageOf([&] { form.Title->SetAsString("x"); }), "Dataset not in edit or insert mode");
+  EXPECT_EQ(form.Table1->State(), dsBrowse);
+}
+
+TEST(DataSet, RequiredFieldsInOrderOfDeclaration) {
+  struct TCase {
+    const char *name, *isbn, *title, *message, *focused;
+  };
+  const TCase cases[] = {
+      {"both empty: ISBN is declared first", "", "", "Field 'ISBN' must have a value", "ISBN"},
+      {"title empty", "0-1", "", "Field 'Title' must have a value", "Title"},
+      {"isbn empty", "", "T", "Field 'ISBN' must have a value", "ISBN"},
+  };
+  for (const TCase &c : cases) {
+    TReviewForm form;
+    form.Table1->Open();
+    form.Table1->Insert();
+    form.ISBN->SetAsString(c.isbn);
+    form.Title->SetAsString(c.title);
+    EXPECT_EQ(MessageOf([&] { form.Table1->Post(); }), c.message) << c.name;
+    EXPECT_EQ(form.Focused, c.focused) << c.name;
+    EXPECT_EQ(form.Table1->State(), dsInsert) << c.name << ": the record stays in editing";
+    EXPECT_TRUE(form.Data.Rows.empty()) << c.name;
+  }
+}
+
+TEST(DataSet, ControlTextIsWrittenBackBeforePost) {
+  TReviewForm form;
+  form.Table1->Open();
+  form.Table1->Insert();
+  form.ISBN->SetAsString("0-1");
+  String pending = "Typed but not yet written";
+  form.TitleLink.OnUpdateData = [&](TObject *) { form.Title->SetEditText(pending); };
+  form.TitleLink.Modified();
+  form.Table1->Post();
+  EXPECT_EQ(std::get<std::string>(form.Data.Rows.at(0)[0]), pending.toStdString());
+}
+
+TEST(SmallintField, RangeCheck) {
+  struct TCase {
+    const char *name;
+    std::function<void(TSmallintField *)> set;
+    const char *message; // null: accepted
+    int stored;
+  };
+  const TCase cases[] = {
+      {"upper bound", [](TSmallintField *f) { f->SetAsInteger(32767); }, nullptr, 32767},
+      {"lower bound", [](TSmallintField *f) { f->SetAsInteger(-32768); }, nullptr, -32768},
+      {"text", [](TSmallintField *f) { f->SetAsString(" 7"); }, nullptr, 7},
+      {"one above", [](TSmallintField *f) { f->SetAsInteger(32768); },
+       "32768 is not a valid value for field 'Level'. The allowed range is -32768 to 32767", 3},
+      {"one below", [](TSmallintField *f) { f->SetAsInteger(-32769); },
+       "-32769 is not a valid value for field 'Level'. The allowed range is -32768 to 32767", 3},
+      {"text above", [](TSmallintField *f) { f->SetAsString("100000"); },
+       "100000 is not a valid value for field 'Level'. The allowed range is -32768 to 32767", 3},
+      {"not a number", [](TSmallintField *f) { f->SetAsString("two"); },
+       "'two' is not a valid integer value", 3},
+  };
+  for (const TCase &c : cases) {
+    TReviewForm form;
+    form.Data.Rows = {Review("A", "1", std::int64_t{3})};
+    form.Table1->Open();
+    form.Table1->Edit();
+    String message = MessageOf([&] { c.set(form.Level); });
+    EXPECT_EQ(message, c.message ? String(c.message) : String("(no error)")) << c.name;
+    EXPECT_EQ(form.Level->AsInteger(), c.stored) << c.name;
+  }
+}
+
+TEST(StringField, LongerTextIsRefusedNotCut) {
+  TReviewForm form;
+  form.Table1->Open();
+  form.Table1->Insert();
+  form.ISBN->SetAsString(String(16, 'x'));
+  EXPECT_EQ(MessageOf([&] { form.ISBN->SetAsString(String(17, 'y')); }),
+            "Value of field 'ISBN' is longer than 16 characters");
+  EXPECT_EQ(form.ISBN->AsString(), String(16, 'x'));
+}
+
+TEST(CurrencyField, DisplayAndEditText) {
+  TCurrencySettings saved = CurrencySettings();
+  CurrencySettings().CurrencyString = "$ ";
+  CurrencySettings().CurrencyFormat = 0;
+  CurrencySettings().CurrencyDecimals = 2;
+  CurrencySettings().ThousandSeparator = ',';
+  CurrencySettings().DecimalSeparator = '.';
+  CurrencySettings().NegCurrFormat = 1;
+  struct TCase {
+    const char *name;
+    TFieldValue price;
+    const char *display, *edit;
+  };
+  const TCase cases[] = {
+      {"empty", TFieldValue(), "", ""},
+      {"zero", 0.0, "$ 0.00", "0.00"},
+      {"thousands", 1234.5, "$ 1,234.50", "1234.50"},
+      {"millions", 1234567.891, "$ 1,234,567.89", "1234567.89"},
+      {"negative", -5.5, "-$ 5.50", "-5.50"},
+  };
+  for (const TCase &c : cases) {
+    for (bool editing : {false, true}) {
+      TReviewForm form;
+      form.Data.Rows = {Review("A", "1", TFieldValue(), c.price)};
+      form.Table1->Open();
+      if (editing) form.Table1->Edit();
+      EXPECT_EQ(form.Price->DisplayText(), c.display) << c.name << (editing ? " editing" : "");
+      EXPECT_EQ(form.Price->EditText(), c.edit) << c.name << (editing ? " editing" : "");
+      if (editing) {
+        form.Price->SetEditText(form.Price->EditText());
+        EXPECT_EQ(form.Price->DisplayText(), c.display) << c.name << ": edit text reads back";
+      }
+    }
+  }
+  TReviewForm form;
+  form.Table1->Open();
+  form.Table1->Insert();
+  form.Price->SetEditText("$ 1,234.50");
+  EXPECT_EQ(form.Price->AsFloat(), 1234.5);
+  EXPECT_EQ(MessageOf([&] { form.Price->SetEditText("12x"); }),
+            "'12x' is not a valid floating point value");
+  CurrencySettings() = saved;
+}
+
+TEST(GraphicField, LoadFromFile) {
+  TReviewForm form;
+  form.Table1->Open();
+  form.Table1->Insert();
+  EXPECT_TRUE(form.Cover->IsNull());
+  EXPECT_TRUE(MessageOf([&] {
+                form.Cover->LoadFromFile("/nonexistent/cover.bmp");
+              }).startsWith("Cannot open file \"/nonexistent/cover.bmp\"."));
+  QString notAPicture = QString::fromLocal8Bit(TEST_SOURCE_FILE);
+  EXPECT_EQ(MessageOf([&] { form.Cover->LoadFromFile(notAPicture); }),
+            "File \"" + notAPicture + "\" does not hold a valid picture");
+  EXPECT_TRUE(form.Cover->IsNull()) << "a refused file changes nothing";
+}
+
+TEST(DataSet, EngineRecordNumberByNumberingKind) {
+  struct TCase {
+    const char *name;
+    int kind;
+    std::vector<std::int32_t> physical;
+    int steps;    // Next() calls from the first record
+    int expected; // the number the status caption shows
+  };
+  const TCase cases[] = {
+      {"sequence numbers: the 4th record", nkSequence, {}, 3, 4},
+      {"physical numbers with gaps", nkPhysical, {10, 11, 17, 40, 41}, 3, 40},
+      {"neither", -1, {}, 3, 0},
+      {"neither, other negative", -7, {}, 1, 0},
+  };
+  for (const TCase &c : cases) {
+    TReviewForm form;
+    for (int i = 0; i < 5; ++i) form.Data.Rows.push_back(Review("T", "I"));
+    form.Data.NumberingKind = c.kind;
+    form.Data.PhysicalNumbers = c.physical;
+    form.Table1->Open();
+    for (int i = 0; i < c.steps; ++i) form.Table1->Next();
+    EXPECT_EQ(EngineRecordNumber(*form.Table1), c.expected) << c.name;
+    EXPECT_EQ(form.Table1->RecordCount(), 5) << c.name;
+  }
+}
+
+TEST(DataSet, DataSourceTellsLinksAndEvents) {
+  TReviewForm form;
+  form.Data.Rows = {Review("A", "1"), Review("B", "2")};
+  std::vector<String> shown;
+  form.TitleLink.OnDataChange = [&](TObject *) {
+    TField *f = form.TitleLink.Field();
+    shown.push_back(f ? f->DisplayText() : "-");
+  };
+  int editingChanges = 0;
+  form.TitleLink.OnEditingChange = [&](TObject *) { ++editingChanges; };
+  form.Table1->Open();
+  form.Table1->Next();
+  form.Table1->Edit();
+  form.Title->SetAsString("B2");
+  form.ISBN->SetAsString("9"); // another field: the title link is not told
+  form.Table1->Cancel();
+  EXPECT_EQ(shown, (std::vector<String>{"A", "B", "B", "B2", "B"}));
+  EXPECT_EQ(editingChanges, 2);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The SQLite engine on real table files made by the table tool: locking,
+// read-only sessions, crash safety, the schema's constraints and numbering.
+#include "DataSet.h"
+#include "DbError.h"
+#include "Fields.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TTableDir {
+  QTemporaryDir Dir;
+  QString Path() const { return Dir.path() + "/tomeview.db"; }
+
+  explicit TTableDir(const char *command = "sample") {
+    TRun r = Tomeview({command, Dir.path()});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  }
+
+  // A table component on the file, not yet open.
+  std::unique_ptr<TTable> Table(bool readOnly, bool exclusive = true) const {
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabaseName(Dir.path() + "/");
+    t->SetTableName("tomeview.db");
+    t->SetExclusive(exclusive);
+    t->SetReadOnly(readOnly);
+    return t;
+  }
+};
+
+String MessageOf(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const Exception &e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+TEST(SqliteTable, SecondOpenOfTheTableIsRefused) {
+  struct TCase {
+    const char *name;
+    bool firstReadOnly, secondReadOnly;
+  };
+  const TCase cases[] = {{"editor, then editor", false, false},
+                         {"editor, then browser", false, true},
+                         {"browser, then editor", true, false},
+                         {"browser, then browser", true, true}};
+  for (const TCase &c : cases) {
+    TTableDir dir;
+    auto first = dir.Table(c.firstReadOnly);
+    first->Open();
+    first->Next();
+    QByteArray before = FileBytes(dir.Path());
+    QStringList entries = DirEntries(dir.Dir.path());
+
+    TRun second = RunProgram(TABLE_HELPER_PATH, {dir.Dir.path(), c.secondReadOnly ? "ro" : "rw"});
+    EXPECT_EQ(second.ExitCode, 1) << c.name << ": " << second.Out.toStdString();
+    EXPECT_TRUE(second.Err.contains("is in use by another program"))
+        << c.name << ": " << second.Err.toStdString();
+    auto sameProcess = dir.Table(c.secondReadOnly);
+    EXPECT_TRUE(MessageOf([&] { sameProcess->Open(); }).contains("in use by another program"))
+        << c.name;
+    EXPECT_EQ(FileBytes(dir.Path()), before) << c.name;
+    EXPECT_EQ(DirEntries(dir.Dir.path()), entries) << c.name;
+
+    first->Close();
+    TRun third = RunProgram(TABLE_HELPER_PATH, {dir.Dir.path(), "ro"});
+    EXPECT_EQ(third.ExitCode, 0) << c.name << ": closing releases the table; "
+                                 << third.Err.toStdString();
+  }
+}
+
+TEST(SqliteTable, ReadOnlySessionLeavesTheFileByteIdentical) {
+  TTableDir dir;
+  QByteArray before = FileBytes(dir.Path());
+  QStringList entries = DirEntries(dir.Dir.path());
+  {
+    auto t = dir.Table(true);
+    t->Open();
+    int seen = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+      for (int i = 0; i < t->FieldCount(); ++i) t->Fields(i)->DisplayText();
+      ++seen;
+    }
+    EXPECT_EQ(seen, t->RecordCount());
+    t->Last();
+    t->Prior();
+    t->Refresh();
+    EXPECT_EQ(MessageOf([&] { t->Edit(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(MessageOf([&] { t->Insert(); }), "Cannot modify a read-only dataset");
+  }
+  EXPECT_EQ(FileBytes(dir.Path()), before);
+  EXPECT_EQ(DirEntries(dir.Dir.path()), entries);
+}
+
+TEST(SqliteTable, KilledWriterLosesNoPostedRecord) {
+  TTableDir dir("create");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The writer: posts three reviews, edits the first, leaves a new one unposted,
+    // then waits to be killed.
+    close(ready[0]);
+    try {
+      auto t = dir.Table(false);
+      t->Open();
+      for (const char *isbn : {"K-1", "K-2", "K-3"}) {
+        t->Insert();
+        t->FieldByName("ISBN")->SetAsString(isbn);
+        t->FieldByName("Title")->SetAsString(QString("Posted ") + isbn);
+        t->Post();
+      }
+      t->First();
+      t->Edit();
+      t->FieldByName("Title")->SetAsString("Edited");
+      t->Insert(); // leaving the edited record posts it; the new one is never posted
+      t->FieldByName("ISBN")->SetAsString("K-4");
+      t->FieldByName("Title")->SetAsString("Never posted");
+      (void)!write(ready[1], "r", 1);
+    } catch (...) {
+      (void)!write(ready[1], "e", 1);
+    }
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(signal, 'r') << "the writer failed before it was killed";
+
+  auto t = dir.Table(true);
+  t->Open();
+  QStringList titles;
+  for (t->First(); !t->Eof(); t->Next()) titles << t->FieldByName("Title")->AsString();
+  EXPECT_EQ(titles, QStringList({"Edited", "Posted K-2", "Posted K-3"}));
+  t->Close();
+
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt *check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+}
+
+// Another writer going straight to the file meets the same limits as the field
+// layer. Every value is bound, as in the program.
+TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
+  struct TCase {
+    const char *name, *column;
+    std::function<void(sqlite3_stmt *, int)> bind;
+    bool accepted;
+  };
+  auto text = [](std::string s) {
+    return
+        [s](sqlite3_stmt *st, int i) { sqlite3_bind_text(st, i, s.c_str(), -1, SQLITE_TRANSIENT); };
+  };
+  auto integer = [](sqlite3_int64 v) {
+    return [v](sqlite3_stmt *st, int i) { sqlite3_bind_int64(st, i, v); };
+  };
+  auto null = [](sqlite3_stmt *st, int i) { sqlite3_bind_null(st, i); };
+  const TCase cases[] = {
+      {"a plain valid record", "Author", text("A. Writer"), true},
+      {"title of 64 characters", "Title", text(std::string(64, 't')), true},
+      {"title of 65 characters", "Title", text(std::string(65, 't')), false},
+      {"title of 64 non-ASCII characters", "Title", text([] {
+         std::string s;
+         for (int i = 0; i < 64; ++i) s += "\xC3\xA9";
+         return s;
+       }()),
+       true},
+      {"missing title", "Title", null, false},
+      {"empty title", "Title", text(""), false},
+      {"missing ISBN", "ISBN", null, false},
+      {"ISBN of 17 characters", "ISBN", text("978-0-0000-0000-0"), false},
+      {"code of 8 characters", "Code", text("CD-ROM-2"), false},
+      {"level at the 16-bit limit", "Level", integer(32767), true},
+      {"level beyond 16 bits", "Level", integer(32768), false},
+      {"rating below 16 bits", "OverallAssessment", integer(-32769), false},
+      {"level as text", "Level", text("two"), false},
+      {"price as text", "Price", text("cheap"), false},
+      {"price as an integer", "Price", integer(12), true},
+      {"cover as text", "Cover", text("not bytes"), false},
+  };
+  for (const TCase &c : cases) {
+    TTableDir dir("create");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // Column names come from this table, not from input.
+    std::string sql =
+        std::string("INSERT INTO tomeview (ISBN, Title, ") + c.column + ") VALUES ('0-1', 'T', ?1)";
+    if (std::string(c.column) == "Title" || std::string(c.column) == "ISBN")
+      sql = std::string("INSERT INTO tomeview (") +
+            (std::string(c.column) == "Title" ? "ISBN, Title" : "Title, ISBN") +
+            ") VALUES ('x', ?1)";
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << c.name;
+    c.bind(st, 1);
+    int rc = sqlite3_step(st);
+    EXPECT_EQ(rc == SQLITE_DONE, c.accepted) << c.name << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+}
+
+TEST(SqliteTable, SequenceNumbersFollowInsertionOrder) {
+  TTableDir dir("create");
+  auto t = dir.Table(false);
+  t->Open();
+  EXPECT_EQ(t->Handle()->GetCursorProps().NumberingKind, nkSequence);
+  EXPECT_THROW(t->Handle()->GetRecordProps(), EDBEngineError) << "an empty table has no record";
+  for (const char *isbn : {"1", "2", "3", "4"}) {
+    t->Append();
+    t->FieldByName("ISBN")->SetAsString(isbn);
+    t->FieldByName("Title")->SetAsString("T");
+    t->Post();
+  }
+  t->First();
+  t->Next();
+  t->Delete(); // "2" goes; "3" becomes the second record
+  EXPECT_EQ(t->FieldByName("ISBN")->AsString(), "3");
+  t->UpdateCursorPos();
+  TRecordProps props = t->Handle()->GetRecordProps();
+  EXPECT_EQ(props.SeqNum, 2);
+  EXPECT_EQ(props.PhyRecNum, 3) << "the physical number keeps its gap";
+  EXPECT_EQ(t->RecordCount(), 3);
+  t->Last();
+  t->UpdateCursorPos();
+  EXPECT_EQ(t->Handle()->GetRecordProps().SeqNum, 3);
+}
+
+TEST(SqliteTable, OpenFailuresNameTheTable) {
+  QTemporaryDir dir;
+  auto table = [&] {
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabaseName(dir.path());
+    t->SetTableName("tomeview.db");
+    return t;
+  };
+  EXPECT_EQ(MessageOf([&] { table()->Open(); }),
+            "Table '" + dir.path() +
+                "/tomeview.db': cannot open the file: No such file or directory");
+  QFile junk(dir.path() + "/tomeview.db");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'j'));
+  junk.close();
+  EXPECT_TRUE(MessageOf([&] { table()->Open(); }).contains("file is not a database"));
+  EXPECT_EQ(FileBytes(dir.path() + "/tomeview.db"), QByteArray(4096, 'j'));
+}
+
+} // namespace
