@@ -19,12 +19,12 @@ Qt::BrushStyle QtBrushStyle(TBrushStyle style) {
     return Qt::HorPattern;
   case bsVertical:
     return Qt::VerPattern;
-  // Qt names its diagonals the other way round: its BDiagPattern is the one
-  // whose lines fall from left to right.
+  // Checked on pixels (graphics_test): Qt's FDiagPattern falls from left to
+  // right, its BDiagPattern rises, as the platform's two do.
   case bsFDiagonal:
-    return Qt::BDiagPattern;
-  case bsBDiagonal:
     return Qt::FDiagPattern;
+  case bsBDiagonal:
+    return Qt::BDiagPattern;
   case bsCross:
     return Qt::CrossPattern;
   case bsDiagCross:
@@ -145,19 +145,9 @@ void TCanvas::LineTo(int X, int Y) {
   RequirePainter();
   if (FPainter && FPen.Style() != psClear) {
     ApplyPen();
-    const QPoint from(FPenPos.X, FPenPos.Y), to(X, Y);
-    if (from != to) {
-      // The platform leaves out the end point; so does drawing up to the
-      // pixel before it along the major axis.
-      const int dx = X - FPenPos.X, dy = Y - FPenPos.Y;
-      const int steps = std::max(std::abs(dx), std::abs(dy));
-      const QPointF last(FPenPos.X + dx * (steps - 1) / qreal(steps),
-                         FPenPos.Y + dy * (steps - 1) / qreal(steps));
-      if (steps == 1)
-        FPainter->drawPoint(from);
-      else
-        FPainter->drawLine(QPointF(from), last);
-    }
+    // A cosmetic line with flat caps leaves out its end point, as the
+    // platform's lines do.
+    FPainter->drawLine(QPoint(FPenPos.X, FPenPos.Y), QPoint(X, Y));
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   FPenPos = TPoint{X, Y};
