@@ -1,0 +1,103 @@
+#include "Menus.h"
+
+#include "SysUtils.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TMenuItem
+
+TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  // Sub-items still here die with their parent item; each leaves this list
+  // (and its owner's) itself.
+  while (!FItems.empty()) delete FItems.back();
+  if (FParent) FParent->Remove(this);
+}
+
+TMenuItem *TMenuItem::Items(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FItems[static_cast<std::size_t>(Index)];
+}
+
+void TMenuItem::Add(TMenuItem *Item) {
+  if (Item->FParent) Item->FParent->Remove(Item);
+  Item->FParent = this;
+  FItems.push_back(Item);
+}
+
+void TMenuItem::Remove(TMenuItem *Item) {
+  auto it = std::find(FItems.begin(), FItems.end(), Item);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  Item->FParent = nullptr;
+}
+
+void TMenuItem::Click() {
+  if (FEnabled) Fire(OnClick, this);
+}
+
+// ---------------------------------------------------------------------------
+// TPopupMenu
+
+namespace {
+
+// Fills a Qt menu from an item's visible sub-items; the chosen action's data
+// is the item it stands for.
+void FillMenu(QMenu *menu, const TMenuItem *parent) {
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem *item = parent->Items(i);
+    if (!item->Visible()) continue;
+    if (item->IsLine()) {
+      menu->addSeparator();
+    } else if (item->Count() > 0) {
+      QMenu *sub = menu->addMenu(item->Caption());
+      sub->setEnabled(item->Enabled());
+      FillMenu(sub, item);
+    } else {
+      QAction *action = menu->addAction(item->Caption());
+      action->setEnabled(item->Enabled());
+      action->setCheckable(item->Checked());
+      action->setChecked(item->Checked());
+      action->setData(QVariant::fromValue(static_cast<void *>(item)));
+    }
+  }
+}
+
+} // namespace
+
+TPopupMenu::TPopupMenu(TComponent *AOwner)
+    : TCustomPopupMenu(AOwner), FItems(new TMenuItem(nullptr)) {}
+
+TPopupMenu::~TPopupMenu() {
+  delete FItems;
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+  Fire(OnPopup, this);
+  QMenu menu;
+  menu.setObjectName(Name());
+  FillMenu(&menu, FItems);
+  if (menu.isEmpty()) return;
+  QAction *chosen = menu.exec(QPoint(X, Y));
+  if (!chosen) return;
+  // The item may have died while the menu ran its own loop; look it up again.
+  auto *item = static_cast<TMenuItem *>(chosen->data().value<void *>());
+  std::vector<const TMenuItem *> stack{FItems};
+  while (!stack.empty()) {
+    const TMenuItem *parent = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < parent->Count(); ++i) {
+      if (parent->Items(i) == item) {
+        item->Click();
+        return;
+      }
+      stack.push_back(parent->Items(i));
+    }
+  }
+}
