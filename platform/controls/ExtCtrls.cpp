@@ -31,7 +31,7 @@ TCustomPanel::TCustomPanel(TComponent *AOwner) : TCustomControl(AOwner) {
 TCustomPanel::~TCustomPanel() = default;
 
 void TCustomPanel::Changed() {
-  AlignNow(nullptr);
+  Realign();
   Invalidate();
 }
 
