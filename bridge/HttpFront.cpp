@@ -4,12 +4,20 @@
 #include "detail/Address.h"
 
 #include <charconv>
+#include <ctime>
 #include <microhttpd.h>
 #include <optional>
 
 namespace bridge {
 
 namespace {
+
+// Memory per connection for the request head, the body as it arrives and the
+// response head. libmicrohttpd zeroes the whole of it before each request on
+// a kept-alive connection, so the time that takes grows with this size; the
+// 32 KiB default cost more than the call itself. 16 KiB still holds the
+// request head of any browser.
+constexpr std::size_t kConnectionMemory = 16 * 1024;
 
 // One request's state across the access handler's calls. Created by the URI
 // callback (which is the only place libmicrohttpd shows the raw target with
@@ -34,6 +42,22 @@ void OnCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminatio
   *context = nullptr;
 }
 
+// The Date header, formatted once a second per thread: libmicrohttpd's own
+// formats it for every response through gmtime, which takes a process-wide
+// lock that the pool threads then queue on.
+const char *DateHeader() {
+  thread_local std::time_t shown = -1;
+  thread_local char text[64] = {};
+  const std::time_t now = std::time(nullptr);
+  if (now != shown) {
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    shown = now;
+  }
+  return text;
+}
+
 void FreeBody(void *body) {
   delete static_cast<std::string *>(body);
 }
@@ -46,6 +70,7 @@ MHD_Result Send(MHD_Connection *connection, TReply &reply) {
     delete body;
     return MHD_NO;
   }
+  MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, DateHeader());
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.ContentType.c_str());
   for (const THeaderField &field : reply.Headers)
     MHD_add_response_header(response, field.first.c_str(), field.second.c_str());
@@ -129,7 +154,8 @@ THttpFront::~THttpFront() {
 
 bool THttpFront::Start(const TListenAddress &address, const THttpOptions &options,
                        std::string &error) {
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO |
+                   MHD_USE_SUPPRESS_DATE_NO_CLOCK; // Send adds the date itself
   if (address.IsIpv6) flags |= MHD_USE_IPv6;
   const unsigned threads = options.Threads ? options.Threads : 1;
   FDaemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, &FHandler, //

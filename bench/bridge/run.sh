@@ -43,7 +43,8 @@ wait_port() {
 
 bport=$(free_port)
 "$bridge" serve --listen "127.0.0.1:$bport" --threads "$threads" 2>"$tmp/bridge.log" &
-pids+=($!)
+bridge_pid=$!
+pids+=("$bridge_pid")
 wait_port "$bport" || { cat "$tmp/bridge.log" >&2; exit 1; }
 
 # The fixed page for nginx: exactly what autobridge answers to the POST, held
@@ -80,22 +81,36 @@ http {
 }
 CONF
 nginx -p "$tmp" -c "$tmp/nginx.conf" 2>"$tmp/nginx.log" &
-pids+=($!)
+nginx_pid=$!
+pids+=("$nginx_pid")
 wait_port "$nport" || { cat "$tmp/nginx.log" "$tmp/logs/error.log" >&2; exit 1; }
 nsize=$(curl -sS -f -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "$body" \
   "http://127.0.0.1:$nport/fieldhub.routines/DoPost" | wc -c)
 [ "$nsize" -eq "$size" ] || { echo "nginx page is $nsize bytes, autobridge's $size" >&2; exit 1; }
 
-# run_wrk PORT: requests per second of one wrk run; fails on socket errors or
+# cpu_ticks PID...: user + system clock ticks used so far by the processes.
+cpu_ticks() {
+  local pid sum=0
+  for pid in "$@"; do sum=$((sum + $(awk '{ print $14 + $15 }' "/proc/$pid/stat"))); done
+  echo "$sum"
+}
+
+# run_wrk PORT PID...: "REQUESTS_PER_S CPU_US_PER_REQUEST" of one wrk run
+# against the server whose processes are PID...; fails on socket errors or
 # answers other than 2xx.
 run_wrk() {
-  local out
-  out=$(wrk -t"$threads" -c64 -d"${duration}s" -s "$here/post.lua" "http://127.0.0.1:$1")
+  local port=$1 out before after requests rps; shift
+  before=$(cpu_ticks "$@")
+  out=$(wrk -t"$threads" -c64 -d"${duration}s" -s "$here/post.lua" "http://127.0.0.1:$port")
+  after=$(cpu_ticks "$@")
   if grep -q -e 'Non-2xx' -e 'Socket errors' <<<"$out"; then
     echo "$out" >&2
     return 1
   fi
-  sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' <<<"$out"
+  rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' <<<"$out")
+  requests=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' <<<"$out")
+  awk -v r="$rps" -v n="$requests" -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%s %.2f\n", r, t / hz * 1e6 / n }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -103,17 +118,24 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # both alike; each side's figure is the median of its rounds.
 wrk -t1 -c64 -d1s -s "$here/post.lua" "http://127.0.0.1:$bport" >/dev/null
 wrk -t1 -c64 -d1s -s "$here/post.lua" "http://127.0.0.1:$nport" >/dev/null
-bridge_runs=() nginx_runs=()
+nginx_pids=("$nginx_pid" $(pgrep -P "$nginx_pid"))
+bridge_runs=() nginx_runs=() bridge_cpu=() nginx_cpu=()
 for round in $(seq "$rounds"); do
-  bridge_runs+=("$(run_wrk "$bport")")
-  nginx_runs+=("$(run_wrk "$nport")")
+  read -r rps cpu < <(run_wrk "$bport" "$bridge_pid")
+  bridge_runs+=("$rps") bridge_cpu+=("$cpu")
+  read -r rps cpu < <(run_wrk "$nport" "${nginx_pids[@]}")
+  nginx_runs+=("$rps") nginx_cpu+=("$cpu")
 done
 bridge_rps=$(printf '%s\n' "${bridge_runs[@]}" | median)
 nginx_rps=$(printf '%s\n' "${nginx_runs[@]}" | median)
+bridge_us=$(printf '%s\n' "${bridge_cpu[@]}" | median)
+nginx_us=$(printf '%s\n' "${nginx_cpu[@]}" | median)
 ratio=$(awk -v a="$bridge_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", a / b }')
+cpu_ratio=$(awk -v a="$bridge_us" -v b="$nginx_us" 'BEGIN { printf "%.2f", b / a }')
 echo "HTTP, keep-alive, 64 connections, 59-byte form POST, $size-byte page, $threads server threads,"
 echo "median of $rounds alternating ${duration}-second rounds:"
-printf '  autobridge + fieldhub  %10.0f requests/s\n' "$bridge_rps"
-printf '  nginx fixed page       %10.0f requests/s\n' "$nginx_rps"
-echo "  ratio $ratio of nginx (target >= 0.80)"
-echo "  (rounds: autobridge ${bridge_runs[*]}; nginx ${nginx_runs[*]})"
+printf '  autobridge + fieldhub  %10.0f requests/s  %6.2f us server CPU per request\n' "$bridge_rps" "$bridge_us"
+printf '  nginx fixed page       %10.0f requests/s  %6.2f us server CPU per request\n' "$nginx_rps" "$nginx_us"
+echo "  ratio $ratio of nginx's requests per second (target >= 0.80)"
+echo "  ratio $cpu_ratio of nginx's requests per CPU second (steadier when the machine is busy)"
+echo "  (rounds, requests/s: autobridge ${bridge_runs[*]}; nginx ${nginx_runs[*]})"
