@@ -1,0 +1,236 @@
+// Forms: the loading protocol, close actions, modal showing, the standard
+// error box for an exception leaving a handler, and the screen cursor.
+#include "ControlsTestSupport.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> gLog;
+
+class TLoggedPanel : public TPanel {
+public:
+  TLoggedPanel(TComponent *owner, const char *name) : TPanel(owner) {
+    SetName(QString::fromLatin1(name));
+    gLog.push_back(std::string("create ") + name + (IsLoading() ? " loading" : ""));
+  }
+
+protected:
+  void Loaded() override {
+    TPanel::Loaded();
+    gLog.push_back("Loaded " + Name().toStdString());
+  }
+};
+
+class TLoggedForm : public TForm {
+public:
+  explicit TLoggedForm(TComponent *owner) : TForm(owner) {
+    SetName("LoggedForm");
+    Panel1 = new TLoggedPanel(this, "Panel1");
+    Panel1->SetParent(this);
+    Panel2 = new TLoggedPanel(this, "Panel2");
+    Panel2->SetParent(Panel1);
+    OnCreate = Bind(this, &TLoggedForm::FormCreate);
+  }
+  void FormCreate(TObject *) { gLog.push_back("FormCreate"); }
+  TLoggedPanel *Panel1;
+  TLoggedPanel *Panel2;
+
+protected:
+  void Loaded() override {
+    TForm::Loaded();
+    gLog.push_back("Loaded form");
+  }
+};
+
+TEST(Form, LoadingThenLoadedInCreationOrderThenOnCreate) {
+  TApplication app;
+  gLog.clear();
+  TLoggedForm *form = nullptr;
+  app.CreateForm(form);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"create Panel1 loading", "create Panel2 loading",
+                                            "Loaded form", "Loaded Panel1", "Loaded Panel2",
+                                            "FormCreate"}));
+  EXPECT_FALSE(form->IsLoading() || form->Panel1->IsLoading());
+  EXPECT_EQ(app.MainForm(), form);
+  TForm *second = nullptr;
+  app.CreateForm(second);
+  EXPECT_EQ(app.MainForm(), form) << "the first form stays the main form";
+  EXPECT_EQ(form->Owner(), &app);
+}
+
+TEST(Form, CloseActions) {
+  TApplication app;
+  const struct {
+    const char *name;
+    TCloseAction action;
+    bool visible, alive;
+  } rows[] = {{"caNone keeps the window", caNone, true, true},
+              {"caHide hides it", caHide, false, true},
+              {"caFree destroys it later", caFree, false, false},
+              {"caMinimize minimises it", caMinimize, true, true}};
+  for (const auto &row : rows) {
+    auto *form = CreateForm<TForm>(nullptr);
+    int closes = 0;
+    form->OnClose = [&](TObject *sender, TCloseAction &action) {
+      EXPECT_EQ(sender, form);
+      EXPECT_EQ(action, caHide) << "the default action";
+      action = row.action;
+      ++closes;
+    };
+    form->Show();
+    QPointer<QWidget> alive(form);
+    form->Close();
+    form->Close(); // a second close of a released form does no harm
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bool(alive), row.alive) << row.name;
+    if (alive) {
+      EXPECT_EQ(form->isVisible(), row.visible) << row.name;
+      if (row.action == caMinimize) {
+        EXPECT_TRUE(form->isMinimized());
+      }
+      delete form;
+    }
+    EXPECT_EQ(closes, row.action == caFree ? 1 : 2) << row.name;
+  }
+}
+
+TEST(Form, CloseQueryCanRefuse) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  form->OnCloseQuery = [](TObject *, bool &canClose) { canClose = false; };
+  form->Show();
+  form->Close();
+  EXPECT_TRUE(form->isVisible());
+  delete form;
+}
+
+TEST(Form, ClosingTheMainFormEndsRun) {
+  TApplication app;
+  TForm *main = nullptr;
+  app.CreateForm(main);
+  main->OnShow = [&](TObject *) { QTimer::singleShot(0, [&] { main->Close(); }); };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST(Form, ShowModalReturnsTheButtonsModalResult) {
+  TApplication app;
+  auto *dialog = CreateForm<TForm>(nullptr);
+  auto *ok = new TButton(dialog);
+  ok->SetParent(dialog);
+  ok->SetCaption("OK");
+  ok->SetModalResult(mrOk);
+  int clicks = 0;
+  ok->OnClick = [&](TObject *) { ++clicks; };
+  QTimer::singleShot(20, [&] { ok->findChild<QPushButton *>()->click(); });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(dialog->isVisible());
+  // Closing a modal form gives mrCancel; showing it visible is refused.
+  QTimer::singleShot(20, [&] { dialog->Close(); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  dialog->Show();
+  EXPECT_THROW(dialog->ShowModal(), EInvalidOperation);
+  delete dialog;
+}
+
+TEST(Form, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
+  TApplication app;
+  app.SetTitle("Error Demo");
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *button = new TButton(form);
+  button->SetParent(form);
+  int clicks = 0;
+  button->OnClick = [&](TObject *) {
+    ++clicks;
+    StrToInt("12a");
+  };
+  form->Show();
+  BoxCloser box;
+  box.Arm();
+  QTest::mouseClick(button->findChild<QPushButton *>(), Qt::LeftButton);
+  EXPECT_EQ(box.Seen, 1);
+  EXPECT_EQ(box.Title, "Error Demo");
+  EXPECT_EQ(box.Text, "'12a' is not a valid integer value");
+  // Still running: the next click runs the handler again.
+  box.Arm();
+  QTest::mouseClick(button->findChild<QPushButton *>(), Qt::LeftButton);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(box.Seen, 2);
+  delete form;
+}
+
+TEST(Form, ExceptionInOnCreateIsShownAndTheFormStays) {
+  TApplication app;
+  struct TFailingForm : TForm {
+    explicit TFailingForm(TComponent *owner) : TForm(owner) {
+      OnCreate = [](TObject *) { throw Exception("Table not found"); };
+    }
+  };
+  BoxCloser box;
+  box.Arm();
+  TFailingForm *form = nullptr;
+  app.CreateForm(form);
+  EXPECT_EQ(box.Text, "Table not found");
+  EXPECT_EQ(app.MainForm(), form);
+}
+
+TEST(Form, FocusNeedsAVisibleWindow) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(form);
+  panel->SetParent(form);
+  try {
+    panel->SetFocus();
+    ADD_FAILURE() << "focused a hidden window";
+  } catch (const EInvalidOperation &e) {
+    EXPECT_EQ(e.Message(), "Cannot focus a disabled or invisible window");
+  }
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  panel->SetFocus();
+  EXPECT_TRUE(panel->Focused());
+  EXPECT_EQ(form->ActiveControl(), panel);
+  delete form;
+}
+
+TEST(Form, BorderStylesAndStayOnTop) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  form->SetBorderStyle(bsDialog);
+  form->SetClientWidth(632);
+  form->SetClientHeight(453);
+  EXPECT_EQ(form->minimumSize(), QSize(632, 453)) << "a dialog has a fixed size";
+  EXPECT_EQ(form->maximumSize(), QSize(632, 453));
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+  form->SetBorderStyle(bsNone);
+  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  form->SetFormStyle(fsStayOnTop);
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->SetCaption("Form1");
+  EXPECT_EQ(form->windowTitle(), "Form1");
+  delete form;
+}
+
+TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
+  TApplication app;
+  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  Screen->SetCursor(crHourGlass);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  Screen->SetCursor(crArrow);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  Screen->SetCursor(crDefault);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Screen->Fonts().contains("Liberation Sans"));
+  EXPECT_GT(Screen->Width(), 0);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Input reaching handlers: mouse order and coordinates, key preview, typed
+// characters changed or swallowed, default and cancel buttons.
+#include "ControlsTestSupport.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A control around a native line edit, as data-aware edits are built.
+class TEditProbe : public TWinControl {
+public:
+  explicit TEditProbe(TComponent *owner) : TWinControl(owner), Edit(new QLineEdit) {
+    FClicksFromMouse = false;
+    SetNativeControl(Edit);
+    SetTabStop(true);
+    SetBounds(0, 0, 120, 20);
+  }
+  QLineEdit *Edit;
+};
+
+class TClickProbe : public TCustomControl {
+public:
+  explicit TClickProbe(TComponent *owner) : TCustomControl(owner) {
+    SetTabStop(true);
+    SetBounds(10, 10, 50, 40);
+  }
+};
+
+struct FormFixture : testing::Test {
+  TApplication app;
+  TForm *Form = CreateForm<TForm>(nullptr);
+  ~FormFixture() override { delete Form; }
+  void ShowActive() {
+    Form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
+  }
+};
+
+using Input = FormFixture;
+
+TEST_F(Input, MouseEventsInOrderWithClientCoordinates) {
+  auto *c = new TClickProbe(Form);
+  c->SetParent(Form);
+  std::vector<std::string> log;
+  c->OnMouseDown = [&](TObject *, TMouseButton b, TShiftState s, int x, int y) {
+    log.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y) +
+                  ((s & ssDouble) ? " double" : "") + ((s & ssShift) ? " shift" : ""));
+  };
+  c->OnMouseUp = [&](TObject *, TMouseButton b, TShiftState, int x, int y) {
+    log.push_back("up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  c->OnClick = [&](TObject *) { log.push_back("click"); };
+  c->OnDblClick = [&](TObject *) { log.push_back("dblclick"); };
+  ShowActive();
+  QTest::mouseClick(c, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 7));
+  QTest::mouseClick(c, Qt::RightButton, Qt::NoModifier, QPoint(6, 8));
+  // The second press of a double click arrives as a double-click event; its
+  // release is no click.
+  QTest::mouseDClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2));
+  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"down 0 5,7 shift", "up 0 5,7", "click", "down 1 6,8",
+                                      "up 1 6,8", "dblclick", "down 0 1,2 double", "up 0 1,2"}));
+  EXPECT_TRUE(c->Focused()) << "a click focuses a tab stop";
+}
+
+TEST_F(Input, KeyPreviewSeesKeysFirstAndMayChangeThem) {
+  auto *edit = new TEditProbe(Form);
+  edit->SetParent(Form);
+  std::vector<std::string> log;
+  Form->SetKeyPreview(true);
+  Form->OnKeyPress = [&](TObject *sender, char &key) {
+    EXPECT_EQ(sender, Form);
+    log.push_back(std::string("form ") + key);
+    if (key == 'a') key = 'b'; // the form changes a to b
+  };
+  edit->OnKeyPress = [&](TObject *, char &key) {
+    log.push_back(std::string("edit ") + key);
+    if (key == 'x') key = 0; // the edit swallows x
+  };
+  ShowActive();
+  edit->SetFocus();
+  QTest::keyClicks(edit->Edit, "axc");
+  EXPECT_EQ(edit->Edit->text(), "bc");
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"form a", "edit b", "form x", "edit x", "form c", "edit c"}));
+}
+
+TEST_F(Input, KeyDownGetsVirtualKeysAndZeroSwallows) {
+  auto *edit = new TEditProbe(Form);
+  edit->SetParent(Form);
+  std::vector<int> keys;
+  edit->OnKeyDown = [&](TObject *, Word &key, TShiftState) {
+    keys.push_back(key);
+    if (key == VK_LEFT) key = 0;
+  };
+  ShowActive();
+  edit->SetFocus();
+  QTest::keyClicks(edit->Edit, "ab");
+  QTest::keyClick(edit->Edit, Qt::Key_Left); // swallowed: the cursor stays at the end
+  QTest::keyClick(edit->Edit, Qt::Key_Backspace);
+  EXPECT_EQ(keys, (std::vector<int>{'A', 'B', VK_LEFT, VK_BACK}));
+  EXPECT_EQ(edit->Edit->text(), "a");
+}
+
+TEST_F(Input, ReturnAndEscapeClickTheDefaultAndCancelButtons) {
+  auto *edit = new TEditProbe(Form);
+  edit->SetParent(Form);
+  auto *ok = new TButton(Form);
+  ok->SetParent(Form);
+  ok->SetDefault(true);
+  auto *cancel = new TButton(Form);
+  cancel->SetParent(Form);
+  cancel->SetCancel(true);
+  std::vector<std::string> log;
+  ok->OnClick = [&](TObject *) { log.push_back("ok"); };
+  cancel->OnClick = [&](TObject *) { log.push_back("cancel"); };
+  ShowActive();
+  edit->SetFocus();
+  QTest::keyClick(edit->Edit, Qt::Key_Return);
+  QTest::keyClick(edit->Edit, Qt::Key_Escape);
+  cancel->SetFocus();
+  QTest::keyClick(cancel->findChild<QPushButton *>(), Qt::Key_Return); // the focused button
+  EXPECT_EQ(log, (std::vector<std::string>{"ok", "cancel", "cancel"}));
+}
+
+TEST_F(Input, ButtonCaptionCarriesTheAccessKey) {
+  auto *button = new TButton(Form);
+  button->SetParent(Form);
+  button->SetCaption("&Close");
+  int clicks = 0;
+  button->OnClick = [&](TObject *) { ++clicks; };
+  ShowActive();
+  EXPECT_EQ(button->findChild<QPushButton *>()->text(), "&Close");
+  QTest::keyClick(Form->windowHandle(), Qt::Key_C, Qt::AltModifier);
+  // The access key presses the button visibly, so the click comes a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000));
+}
+
+TEST_F(Input, DisabledControlTakesNoClicks) {
+  auto *c = new TClickProbe(Form);
+  c->SetParent(Form);
+  int clicks = 0;
+  c->OnClick = [&](TObject *) { ++clicks; };
+  c->SetEnabled(false);
+  ShowActive();
+  QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(clicks, 0);
+}
+
+} // namespace
