@@ -46,20 +46,30 @@ fh_free_port() {
 }
 
 # fh_serve [ARGS...]: starts `autobridge serve --listen 127.0.0.1:0 ARGS` and
-# sets FH_PORT (the port the system chose) and FH_PID.
+# sets FH_PORT (the port the system chose), FH_PID and FH_LOG (its stderr).
 fh_serve() {
-  local log=$FH_TMP/serve.$RANDOM.log i
-  "$BRIDGE" serve --listen 127.0.0.1:0 "$@" 2>"$log" &
+  local i
+  FH_LOG=$FH_TMP/serve.$RANDOM.log
+  "$BRIDGE" serve --listen 127.0.0.1:0 "$@" 2>"$FH_LOG" &
   FH_PID=$!
   FH_PIDS+=("$FH_PID")
   for i in $(seq 200); do
-    FH_PORT=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$log")
+    FH_PORT=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$FH_LOG")
     [ -n "$FH_PORT" ] && return 0
     kill -0 "$FH_PID" 2>/dev/null || break
     sleep 0.05
   done
-  cat "$log" >&2
+  cat "$FH_LOG" >&2
   fail "autobridge serve did not start"
+}
+
+# fh_stop PID LOG: stops a server with SIGTERM and requires a clean exit
+# (status 0: under the sanitizers that also means no leak and no error).
+fh_stop() {
+  local rc=0
+  kill -TERM "$1"
+  wait "$1" || rc=$?
+  [ "$rc" -eq 0 ] || { cat "$2" >&2; fail "server $1 exited with status $rc"; }
 }
 
 # The page fieldhub answers for the fields given as "name: value" arguments.

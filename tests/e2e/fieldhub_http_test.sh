@@ -81,5 +81,5 @@ for i in $(seq 32); do
   cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
 done
 
-kill -0 "$FH_PID" || fail "autobridge died"
+fh_stop "$FH_PID" "$FH_LOG"
 echo PASS

@@ -109,5 +109,5 @@ for i in $(seq 32); do
   cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
 done
 
-kill -0 "$bridge_pid" || fail "autobridge died"
+fh_stop "$bridge_pid" fastcgi.log
 echo PASS
