@@ -39,6 +39,7 @@ protected:
   void TextChanged() override;
   void FontChanged() override;
   void Resize() override;
+  void BoundsChanged() override;
 
 private:
   void BuildButtons();
@@ -131,6 +132,7 @@ protected:
   void PaintBorder() override;
   int BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
   void Resize() override;
+  void BoundsChanged() override;
   void Loaded() override;
 
 private:

@@ -100,6 +100,13 @@ void TDBNavigator::Resize() {
   Layout();
 }
 
+void TDBNavigator::BoundsChanged() {
+  TCustomControl::BoundsChanged();
+  // The buttons follow the width at once, shown or not.
+  Layout();
+  Invalidate();
+}
+
 void TDBNavigator::UpdateButtons() {
   FEnabled.fill(false);
   TDataSet *dataSet = FDataLink->DataSet();

@@ -1,0 +1,415 @@
+#include "Books.h"
+
+#include "CurrencySettings.h"
+#include "DBCtrls.h"
+#include "DataSet.h"
+#include "DataSource.h"
+#include "DbError.h"
+#include "ExtCtrls.h"
+#include "ExtCtrlsExtra.h"
+#include "Fields.h"
+#include "Menus.h"
+#include "StdCtrlsExtra.h"
+#include "SysUtils.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <optional>
+
+#ifndef BOOKREVIEWS_EDITOR_MODE_CODE
+#error "BOOKREVIEWS_EDITOR_MODE_CODE must come from the build (CMake cache variable)"
+#endif
+
+namespace {
+
+std::optional<TBookStartup> gStartupOverride;
+
+// Creates a control owned by Owner inside Parent, named and placed.
+template <class T>
+T *Place(TComponent *Owner, TWinControl *Parent, const char *Name, int Left, int Top, int Width,
+         int Height) {
+  T *control = new T(Owner);
+  control->SetName(QString::fromLatin1(Name));
+  control->SetParent(Parent);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
+}
+
+template <class T>
+T *MakeField(TComponent *Owner, TDataSet *DataSet, const char *Name, const char *FieldName) {
+  T *field = new T(Owner);
+  field->SetName(QString::fromLatin1(Name));
+  field->SetFieldName(QString::fromLatin1(FieldName));
+  field->SetDataSet(DataSet);
+  return field;
+}
+
+void Bold(TControl *Control) {
+  Control->Font()->SetStyle(Control->Font()->Style() | fsBold);
+}
+
+// The small picture of Image1: a closed book with a bookmark, drawn once.
+QImage BookPicture() {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(ColorToQColor(clBtnFace));
+  {
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF4, 0xF0, 0xE0)); // pages
+    p.drawRect(14, 6, 34, 28);
+    p.setBrush(QColor(0x20, 0x40, 0x80)); // cover
+    p.drawRect(10, 4, 34, 28);
+    p.setBrush(QColor(0xC0, 0x20, 0x20)); // bookmark
+    p.drawPolygon(
+        QPolygon({QPoint(36, 4), QPoint(41, 4), QPoint(41, 16), QPoint(38, 13), QPoint(36, 16)}));
+    p.setPen(QPen(QColor(0xE0, 0xC0, 0x40), 1)); // title lines
+    p.drawLine(15, 12, 31, 12);
+    p.drawLine(15, 16, 28, 16);
+    p.setPen(QPen(QColor(0x10, 0x20, 0x40), 1));
+    p.drawLine(10, 4, 10, 31); // spine edge
+  }
+  return image;
+}
+
+// The directory part of a program path, with its separator: everything up to
+// and including the last '/'.
+String DirectoryOf(const String &Path) {
+  return Path.left(Path.lastIndexOf(u'/') + 1);
+}
+
+// Raises a counter for as long as it lives, so an error inside a display can
+// never leave the window stuck in "display running".
+class TLockGuard {
+public:
+  explicit TLockGuard(std::int16_t &Lock) : FLock(Lock) { ++FLock; }
+  ~TLockGuard() { --FLock; }
+  TLockGuard(const TLockGuard &) = delete;
+  TLockGuard &operator=(const TLockGuard &) = delete;
+
+private:
+  std::int16_t &FLock;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+std::int32_t TableRecNo(TTable *Table) {
+  Table->CheckActive();
+  TDbCursor *cursor = Table->Handle();
+  const TCursorProps cursorProps = cursor->GetCursorProps();
+  Table->UpdateCursorPos();
+  const TRecordProps recordProps = cursor->GetRecordProps();
+  switch (cursorProps.NumberingKind) {
+  case nkSequence:
+    return recordProps.SeqNum;
+  case nkPhysical:
+    return recordProps.PhyRecNum;
+  default:
+    return 0;
+  }
+}
+
+const char *EditorModeCode() {
+  return BOOKREVIEWS_EDITOR_MODE_CODE;
+}
+
+TBookStartup ProcessStartup() {
+  if (gStartupOverride) return *gStartupOverride;
+  const QStringList args = QCoreApplication::arguments();
+  return TBookStartup{args.size() > 1 ? args[1] : String(),
+                      QCoreApplication::applicationFilePath()};
+}
+
+void SetProcessStartupForTesting(const TBookStartup *Value) {
+  if (Value)
+    gStartupOverride = *Value;
+  else
+    gStartupOverride.reset();
+}
+
+// ---------------------------------------------------------------------------
+// TBookForm
+
+TBookForm::TBookForm(TComponent *AOwner) : TForm(AOwner) {
+  SetName(QStringLiteral("BookForm"));
+  SetCaption(QStringLiteral("The Vantor Magazine Review Database of Vantor Books "));
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetClientWidth(632);
+  SetClientHeight(453);
+  Font()->SetName(QStringLiteral("MS Sans Serif"));
+  Font()->SetHeight(-11);
+  Font()->SetColor(clBlack);
+  SetShowHint(true);
+  SetColor(clBtnFace);
+  CreateComponents();
+  CreateFields();
+  OnCreate = Bind(this, &TBookForm::FormCreate);
+}
+
+TBookForm::~TBookForm() = default;
+
+void TBookForm::CreateComponents() {
+  // The popup menu first: the panels refer to it. Its commands come with
+  // the window's command handlers; until then the entries only show.
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  About1 = new TMenuItem(this);
+  About1->SetName(QStringLiteral("About1"));
+  About1->SetCaption(QStringLiteral("&About..."));
+  TheVantorMagazine1 = new TMenuItem(this);
+  TheVantorMagazine1->SetName(QStringLiteral("TheVantorMagazine1"));
+  TheVantorMagazine1->SetCaption(QStringLiteral("The &Vantor Magazine..."));
+  TomeviewontheWWW1 = new TMenuItem(this);
+  TomeviewontheWWW1->SetName(QStringLiteral("TomeviewontheWWW1"));
+  TomeviewontheWWW1->SetCaption(QStringLiteral("Tomeview on the &WWW..."));
+  for (TMenuItem *item : {About1, TheVantorMagazine1, TomeviewontheWWW1})
+    PopupMenu1->Items()->Add(item);
+
+  // The data-access components come before the controls bound to them.
+  Table1 = new TTable(this);
+  Table1->SetName(QStringLiteral("Table1"));
+  Table1->SetTableName(QStringLiteral("tomeview.db"));
+  Table1->SetExclusive(true);
+  Table1->AfterOpen = Table1->AfterCancel = Table1->AfterDelete =
+      Bind(this, &TBookForm::Table1After);
+  DataSource1 = new TDataSource(this);
+  DataSource1->SetName(QStringLiteral("DataSource1"));
+  DataSource1->SetDataSet(Table1);
+
+  Panel1 = Place<TPanel>(this, this, "Panel1", 0, 0, 632, 41);
+  Panel1->SetAlign(alTop);
+  Panel1->SetBevelOuter(bvLowered);
+  Panel1->SetAlignment(taRightJustify);
+  Bold(Panel1);
+  Panel1->SetPopupMenu(PopupMenu1);
+  Panel1->SetTabOrder(0);
+
+  DBNavigator = Place<TDBNavigator>(this, Panel1, "DBNavigator", 10, 8, 201, 25);
+  DBNavigator->SetDataSource(DataSource1);
+  DBNavigator->SetVisibleButtons(NavButton(nbFirst) | NavButton(nbPrior) | NavButton(nbNext) |
+                                 NavButton(nbLast) | NavButton(nbInsert) | NavButton(nbPost) |
+                                 NavButton(nbCancel) | NavButton(nbRefresh));
+  DBNavigator->SetFlat(true);
+  DBNavigator->SetShowHint(true);
+  DBNavigator->OnClick = Bind(this, &TBookForm::DBNavigatorClick);
+  DBNavigator->SetTabOrder(0);
+
+  Panel2 = Place<TPanel>(this, this, "Panel2", 0, 41, 632, 412);
+  Panel2->SetAlign(alClient);
+  Panel2->SetBevelInner(bvLowered);
+  Panel2->SetBorderWidth(4);
+  Panel2->SetTabOrder(1);
+
+  ScrollBox = Place<TScrollBox>(this, Panel2, "ScrollBox", 6, 6, 620, 400);
+  ScrollBox->SetAlign(alClient);
+  ScrollBox->SetBorderStyle(bsNone);
+  ScrollBox->SetAutoScroll(false);
+  ScrollBox->HorzScrollBar()->SetMargin(6);
+  ScrollBox->HorzScrollBar()->SetRange(319);
+  ScrollBox->VertScrollBar()->SetMargin(6);
+  ScrollBox->VertScrollBar()->SetRange(198);
+  ScrollBox->SetTabOrder(0);
+
+  auto label = [this](const char *name, int left, int top, const char *caption) {
+    TLabel *l = Place<TLabel>(this, ScrollBox, name, left, top, 0, 0);
+    l->SetCaption(QString::fromLatin1(caption));
+    return l;
+  };
+  auto edit = [this](const char *name, int left, int top, int width, const char *field,
+                     int tabOrder) {
+    TDBEdit *e = Place<TDBEdit>(this, ScrollBox, name, left, top, width, 20);
+    e->SetDataSource(DataSource1);
+    e->SetDataField(QString::fromLatin1(field));
+    Bold(e);
+    e->SetTabOrder(tabOrder);
+    return e;
+  };
+
+  Label1 = label("Label1", 6, 6, "Title:");
+  EditTitle = edit("EditTitle", 6, 21, 375, "Title", 0);
+  Label1->SetFocusControl(EditTitle);
+  Label2 = label("Label2", 6, 44, "Author:");
+  EditAuthor = edit("EditAuthor", 6, 59, 375, "Author", 1);
+  Label2->SetFocusControl(EditAuthor);
+  Label3 = label("Label3", 6, 82, "ISBN:");
+  EditISBN = edit("EditISBN", 6, 97, 128, "ISBN", 2);
+  Label3->SetFocusControl(EditISBN);
+  Label4 = label("Label4", 140, 82, "Publisher:");
+  EditPublisher = edit("EditPublisher", 140, 97, 174, "Publisher", 3);
+  Label4->SetFocusControl(EditPublisher);
+  Label5 = label("Label5", 318, 82, "Price (US$):");
+  EditPrice = edit("EditPrice", 323, 97, 60, "Price", 4);
+  Label5->SetFocusControl(EditPrice);
+  Label6 = label("Label6", 6, 120, "Source Code:");
+  EditCode = edit("EditCode", 6, 135, 128, "Code", 5);
+  Label6->SetFocusControl(EditCode);
+  Label8 = label("Label8", 140, 120, "Level:");
+
+  LevelComboBox = Place<TComboBox>(this, ScrollBox, "LevelComboBox", 140, 135, 174, 20);
+  LevelComboBox->SetStyle(csDropDownList);
+  LevelComboBox->SetItems(
+      {QStringLiteral("Beginner"), QStringLiteral("Intermediate"), QStringLiteral("Advanced")});
+  Bold(LevelComboBox);
+  LevelComboBox->OnClick = Bind(this, &TBookForm::DataOnScreenChanged);
+  LevelComboBox->SetTabOrder(8);
+
+  const char *ratingTitles[] = {"Technical Contents Quality:", "Quality of Writing:",
+                                "Value for Money:", "Overall Assessment:"};
+  const char *labelNames[] = {"Label9", "Label10", "Label11", "Label12"};
+  const char *groupNames[] = {"RadioGroup1", "RadioGroup2", "RadioGroup3", "RadioGroup4"};
+  TLabel **labels[] = {&Label9, &Label10, &Label11, &Label12};
+  TRadioGroup **groups[] = {&RadioGroup1, &RadioGroup2, &RadioGroup3, &RadioGroup4};
+  for (int i = 0; i < 4; ++i) {
+    const int top = 174 + 28 * i;
+    TLabel *l = Place<TLabel>(this, ScrollBox, labelNames[i], 4, top, 130, 13);
+    l->SetAutoSize(false);
+    l->SetAlignment(taRightJustify);
+    l->SetCaption(QString::fromLatin1(ratingTitles[i]));
+    *labels[i] = l;
+    TRadioGroup *g = Place<TRadioGroup>(this, ScrollBox, groupNames[i], 139, 160 + 28 * i, 245, 32);
+    g->SetColumns(5);
+    g->SetItems({QStringLiteral("Bad"), QStringLiteral("Poor"), QStringLiteral("Fair"),
+                 QStringLiteral("Good"), QStringLiteral("Best")});
+    g->OnClick = Bind(this, &TBookForm::DataOnScreenChanged);
+    g->SetTabOrder(9 + i);
+    *groups[i] = g;
+  }
+
+  Image1 = Place<TImage>(this, ScrollBox, "Image1", 323, 124, 60, 40);
+  Image1->Picture()->SetImage(BookPicture());
+  Image1->PictureChanged();
+  Image1->SetPopupMenu(PopupMenu1);
+
+  Label7 = label("Label7", 391, 4, "Cover:");
+
+  DBImage1 = Place<TDBImage>(this, ScrollBox, "DBImage1", 392, 20, 229, 256);
+  DBImage1->SetDataSource(DataSource1);
+  DBImage1->SetDataField(QStringLiteral("Cover"));
+  DBImage1->SetBorderStyle(bsNone);
+  DBImage1->SetCenter(false);
+  DBImage1->SetStretch(false);
+  DBImage1->SetFlat(true);
+  Bold(DBImage1);
+  DBImage1->SetTabOrder(6);
+
+  DBMemo1 = Place<TDBMemo>(this, ScrollBox, "DBMemo1", 6, 283, 607, 113);
+  DBMemo1->SetDataSource(DataSource1);
+  DBMemo1->SetDataField(QStringLiteral("Comments"));
+  DBMemo1->SetColor(clBtnFace);
+  DBMemo1->SetScrollBars(ssVertical);
+  Bold(DBMemo1);
+  DBMemo1->SetTabOrder(7);
+
+  SetActiveControl(Panel1);
+}
+
+void TBookForm::CreateFields() {
+  Table1Level = MakeField<TSmallintField>(this, Table1, "Table1Level", "Level");
+  Table1TechnicalContentsQuality = MakeField<TSmallintField>(
+      this, Table1, "Table1TechnicalContentsQuality", "TechnicalContentsQuality");
+  Table1QualityOfWriting =
+      MakeField<TSmallintField>(this, Table1, "Table1QualityOfWriting", "QualityOfWriting");
+  Table1ValueForMoney =
+      MakeField<TSmallintField>(this, Table1, "Table1ValueForMoney", "ValueForMoney");
+  Table1OverallAssessment =
+      MakeField<TSmallintField>(this, Table1, "Table1OverallAssessment", "OverallAssessment");
+  Table1ISBN = MakeField<TStringField>(this, Table1, "Table1ISBN", "ISBN");
+  Table1ISBN->SetSize(16);
+  Table1ISBN->SetRequired(true);
+  Table1Title = MakeField<TStringField>(this, Table1, "Table1Title", "Title");
+  Table1Title->SetSize(64);
+  Table1Title->SetRequired(true);
+  Table1Author = MakeField<TStringField>(this, Table1, "Table1Author", "Author");
+  Table1Author->SetSize(64);
+  Table1Publisher = MakeField<TStringField>(this, Table1, "Table1Publisher", "Publisher");
+  Table1Publisher->SetSize(32);
+  Table1Price = MakeField<TCurrencyField>(this, Table1, "Table1Price", "Price");
+  Table1Code = MakeField<TStringField>(this, Table1, "Table1Code", "Code");
+  Table1Code->SetSize(7);
+  Table1Comments = MakeField<TMemoField>(this, Table1, "Table1Comments", "Comments");
+  Table1Comments->SetSize(10);
+  Table1Cover = MakeField<TGraphicField>(this, Table1, "Table1Cover", "Cover");
+}
+
+void TBookForm::FormCreate(TObject *) {
+  TCurrencySettings &currency = CurrencySettings();
+  currency.CurrencyString = QStringLiteral("$ ");
+  currency.CurrencyFormat = 0;
+  currency.CurrencyDecimals = 2;
+
+  // A record without a cover shows only the window's background there.
+  DBImage1->SetColor(Color());
+
+  const TBookStartup startup = ProcessStartup();
+  // Whole strings, case-sensitive, byte for byte.
+  if (startup.Argument.toLatin1() != QByteArray(EditorModeCode())) {
+    FUpdateLock = 1;
+    Table1->SetReadOnly(true);
+    DataSource1->SetAutoEdit(false);
+    for (TDBEdit *edit : {EditTitle, EditAuthor, EditISBN, EditPublisher, EditPrice, EditCode})
+      edit->SetReadOnly(true);
+    DBImage1->SetReadOnly(true);
+    DBMemo1->SetReadOnly(true);
+    LevelComboBox->SetEnabled(false);
+    for (TRadioGroup *group : {RadioGroup1, RadioGroup2, RadioGroup3, RadioGroup4})
+      group->SetEnabled(false);
+    // Less Insert, Delete, Edit, Post, Cancel and Refresh (bits 4 to 9);
+    // 101 pixels keep the four buttons 25 pixels wide.
+    DBNavigator->SetVisibleButtons(DBNavigator->VisibleButtons() & ~TButtonSet(0x03F0));
+    DBNavigator->SetWidth(101);
+  } else {
+    FUpdateLock = 0;
+  }
+
+  Table1->SetDatabaseName(DirectoryOf(startup.ProgramFile));
+  Table1->Open();
+}
+
+void TBookForm::UpdateDataOnScreen() {
+  // The record number first: on a closed table this fails and nothing
+  // changes. An empty table has no current record to number; it shows 0.
+  const std::int32_t recNo = Table1->Active() && Table1->IsEmpty() ? 0 : TableRecNo(Table1);
+  Panel1->SetCaption(QStringLiteral("(%1/%2)    %3    ")
+                         .arg(recNo)
+                         .arg(Table1->RecordCount())
+                         .arg(Table1->DatabaseName() + Table1->TableName()));
+
+  TLockGuard lock(FUpdateLock);
+  const std::pair<TRadioGroup *, TSmallintField *> ratings[] = {
+      {RadioGroup1, Table1TechnicalContentsQuality},
+      {RadioGroup2, Table1QualityOfWriting},
+      {RadioGroup3, Table1ValueForMoney},
+      {RadioGroup4, Table1OverallAssessment}};
+  for (const auto &[group, field] : ratings) {
+    const int value = field->AsInteger();
+    group->SetItemIndex(value - 1);
+    group->SetCaption(IntToStr(value));
+  }
+  LevelComboBox->SetItemIndex(Table1Level->AsInteger() - 1);
+  if (isVisible()) Panel1->SetFocus();
+}
+
+void TBookForm::Table1After(TDataSet *) {
+  UpdateDataOnScreen();
+}
+
+void TBookForm::DBNavigatorClick(TObject *, TNavigateBtn) {
+  UpdateDataOnScreen();
+}
+
+void TBookForm::DataOnScreenChanged(TObject *) {
+  if (FUpdateLock != 0) return;
+  Table1->Edit();
+  const std::pair<TRadioGroup *, TSmallintField *> ratings[] = {
+      {RadioGroup1, Table1TechnicalContentsQuality},
+      {RadioGroup2, Table1QualityOfWriting},
+      {RadioGroup3, Table1ValueForMoney},
+      {RadioGroup4, Table1OverallAssessment}};
+  for (const auto &[group, field] : ratings) {
+    field->SetAsInteger(group->ItemIndex() + 1);
+    group->SetCaption(IntToStr(field->AsInteger()));
+  }
+  Table1Level->SetAsInteger(LevelComboBox->ItemIndex() + 1);
+}

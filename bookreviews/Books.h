@@ -1,0 +1,137 @@
+// Unit Books: the review window (TBookForm) and the record-number query of
+// its table (TableRecNo).
+#pragma once
+
+#include "DBNavigator.h"
+#include "Forms.h"
+
+#include <cstdint>
+
+class TComboBox;
+class TCurrencyField;
+class TDataSet;
+class TDataSource;
+class TDBEdit;
+class TDBImage;
+class TDBMemo;
+class TField;
+class TGraphicField;
+class TImage;
+class TLabel;
+class TMemoField;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TRadioGroup;
+class TScrollBox;
+class TSmallintField;
+class TStringField;
+class TTable;
+
+// The number of Table's current record as its engine numbers it: the sequence
+// number when the engine keeps sequence numbers (numbering kind 1), the
+// physical record number when it keeps physical numbers (kind 0), 0 when it
+// keeps neither. A closed table throws EDatabaseError "Cannot perform this
+// operation on a closed dataset" before the engine is asked; the engine's
+// failures (a bad cursor, no current record) propagate as EDBEngineError.
+// Precondition: Table is not null.
+std::int32_t TableRecNo(TTable *Table);
+
+// The first command-line argument that starts the window in editor mode: the
+// build setting BOOKREVIEWS_EDITOR_MODE_CODE.
+const char *EditorModeCode();
+
+// What FormCreate reads of the process: the first command-line argument (""
+// when none was given) and the full path of the running program's file. The
+// real values come from Qt: the arguments, and the program file as Linux
+// reports it through /proc/self/exe (symbolic links resolved, so a link to the
+// program uses the table beside the real file).
+struct TBookStartup {
+  String Argument;
+  String ProgramFile;
+};
+TBookStartup ProcessStartup();
+// Tests only: makes ProcessStartup return Value until called with null.
+// Value is copied.
+void SetProcessStartupForTesting(const TBookStartup *Value);
+
+// The book review window. Owns every component below (they are deleted with
+// the form); the layout, fonts, tab order and bindings are made by the
+// constructor as the form's stored description, FormCreate then picks the
+// mode and opens the table.
+//
+// Modes: a first argument equal to EditorModeCode() gives editor mode (insert,
+// edit, post through the navigator; the level list and rating groups write
+// back); anything else gives read-only mode (the table is opened read-only,
+// nothing can be typed, the navigator only moves).
+//
+// Failures: a table that cannot be opened is reported by the application's
+// error box with the engine's message; the window still opens, without a
+// record, with an empty status caption and a disabled navigator.
+class TBookForm : public TForm {
+public:
+  // Builds the components under the loading state; the loader
+  // (CreateForm / TApplication::CreateForm) then runs Loaded and FormCreate.
+  explicit TBookForm(TComponent *AOwner);
+  ~TBookForm() override;
+
+  // The form's components, as its stored description names them. Owned by the
+  // form; valid while it lives.
+  TPopupMenu *PopupMenu1;
+  TMenuItem *About1;
+  TMenuItem *TheVantorMagazine1;
+  TMenuItem *TomeviewontheWWW1;
+  TPanel *Panel1;
+  TDBNavigator *DBNavigator;
+  TPanel *Panel2;
+  TScrollBox *ScrollBox;
+  TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
+  TLabel *Label9, *Label10, *Label11, *Label12;
+  TDBEdit *EditTitle, *EditAuthor, *EditISBN, *EditPublisher, *EditPrice, *EditCode;
+  TComboBox *LevelComboBox;
+  TRadioGroup *RadioGroup1, *RadioGroup2, *RadioGroup3, *RadioGroup4;
+  TImage *Image1;
+  TDBImage *DBImage1;
+  TDBMemo *DBMemo1;
+  TTable *Table1;
+  TDataSource *DataSource1;
+  TSmallintField *Table1Level;
+  TSmallintField *Table1TechnicalContentsQuality;
+  TSmallintField *Table1QualityOfWriting;
+  TSmallintField *Table1ValueForMoney;
+  TSmallintField *Table1OverallAssessment;
+  TStringField *Table1ISBN;
+  TStringField *Table1Title;
+  TStringField *Table1Author;
+  TStringField *Table1Publisher;
+  TCurrencyField *Table1Price;
+  TStringField *Table1Code;
+  TMemoField *Table1Comments;
+  TGraphicField *Table1Cover;
+
+  // Event handlers, bound by the constructor.
+  // Start-up: currency settings, the cover's colour, the mode, the table's
+  // directory (the program's), opening the table. An opening failure
+  // propagates (the loader shows it) with the mode settings already made.
+  void FormCreate(TObject *Sender);
+  // After open, cancel and delete: refreshes the record display.
+  void Table1After(TDataSet *DataSet);
+  // After every navigator button's action: refreshes the record display.
+  void DBNavigatorClick(TObject *Sender, TNavigateBtn Button);
+  // A click on the level list or a rating group: in editor mode, starts
+  // editing the record and writes all five values back (no selection writes
+  // 0). Does nothing while a display runs and never in read-only mode.
+  void DataOnScreenChanged(TObject *Sender);
+
+  // The re-entrancy counter: 0 in editor mode and 1 in read-only mode at rest.
+  std::int16_t UpdateLock() const { return FUpdateLock; }
+
+private:
+  // Status caption, ratings and level from the current record; moves the
+  // focus to Panel1 when the window is visible.
+  void UpdateDataOnScreen();
+  void CreateComponents();
+  void CreateFields();
+
+  std::int16_t FUpdateLock = 0;
+};

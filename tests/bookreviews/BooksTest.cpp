@@ -1,0 +1,644 @@
+// The review window on real SQLite table files in temporary directories (and
+// on the in-memory engine for the numbering kinds SQLite does not have), driven
+// by real mouse clicks and keys on its controls.
+#include "Books.h"
+
+#include "CurrencySettings.h"
+#include "DBCtrls.h"
+#include "DataSet.h"
+#include "DataSource.h"
+#include "DbError.h"
+#include "ExtCtrls.h"
+#include "ExtCtrlsExtra.h"
+#include "Fields.h"
+#include "MemoryEngine.h"
+#include "StdCtrlsExtra.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+
+namespace {
+
+using Int = std::optional<int>;
+
+// One stored review; unset optionals are stored as null.
+struct TStored {
+  std::string Title = "A Title";
+  std::string Isbn = "0-00-000000-0";
+  Int Level;
+  Int Ratings[4];
+  std::optional<double> Price;
+};
+
+TStored Review(Int level, std::array<Int, 4> ratings = {}, std::optional<double> price = {},
+               std::string title = "A Title") {
+  TStored stored;
+  stored.Level = level;
+  for (int i = 0; i < 4; ++i) stored.Ratings[i] = ratings[static_cast<std::size_t>(i)];
+  stored.Price = price;
+  stored.Title = std::move(title);
+  return stored;
+}
+
+// A table file made by the table tool in a fresh directory, filled through
+// SQLite with bound values.
+class TTableDir {
+public:
+  explicit TTableDir(const std::vector<TStored> &rows = {}) {
+    QProcess tool;
+    tool.start(TOMEVIEW_PATH, {"create", Dir.path()});
+    tool.waitForFinished(30000);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    for (const TStored &row : rows) Insert(row);
+  }
+  QString Path() const { return Dir.path(); }
+  QString File() const { return Dir.path() + "/tomeview.db"; }
+  QByteArray Bytes() const {
+    QFile f(File());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  void Insert(const TStored &row) {
+    sqlite3 *db = Open(SQLITE_OPEN_READWRITE);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO tomeview (Title, ISBN, Level, TechnicalContentsQuality, "
+                       "QualityOfWriting, ValueForMoney, OverallAssessment, Price) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, row.Title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, row.Isbn.c_str(), -1, SQLITE_TRANSIENT);
+    auto bindInt = [&](int column, Int value) {
+      if (value) sqlite3_bind_int(st, column, *value);
+    };
+    bindInt(3, row.Level);
+    for (int i = 0; i < 4; ++i) bindInt(4 + i, row.Ratings[i]);
+    if (row.Price) sqlite3_bind_double(st, 8, *row.Price);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+
+  // One column of every row, in table order, "null" for null.
+  std::vector<std::string> Column(const char *name) const {
+    sqlite3 *db = Open(SQLITE_OPEN_READONLY);
+    sqlite3_stmt *st = nullptr;
+    std::string sql = std::string("SELECT coalesce(CAST(") + name +
+                      " AS TEXT), 'null') FROM tomeview ORDER BY RecId";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    std::vector<std::string> values;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      values.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return values;
+  }
+
+private:
+  sqlite3 *Open(int flags) const {
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(File().toUtf8().constData(), &db, flags, nullptr), SQLITE_OK);
+    return db;
+  }
+  QTemporaryDir Dir;
+};
+
+// Collects what would go to the application's error box.
+class TErrorLog {
+public:
+  TErrorLog() {
+    FPrevious = SetExceptionReporter([this](TObject *, const String &m) { Messages << m; });
+  }
+  ~TErrorLog() { SetExceptionReporter(FPrevious); }
+  QStringList Messages;
+
+private:
+  TExceptionReporter FPrevious;
+};
+
+struct TFormDeleter {
+  void operator()(TBookForm *form) const {
+    SetProcessStartupForTesting(nullptr);
+    delete form;
+  }
+};
+using TFormPtr = std::unique_ptr<TBookForm, TFormDeleter>;
+
+// The window as the program builds it, with the program file in Dir and the
+// given first argument. Engine (optional) replaces SQLite.
+TFormPtr CreateBookForm(const QString &dir, const QString &argument, TDbEngine *engine = nullptr) {
+  // An English locale's separators, whatever the machine's locale says.
+  CurrencySettings().ThousandSeparator = u',';
+  CurrencySettings().DecimalSeparator = u'.';
+  TBookStartup startup{argument, dir + "/bookreviews"};
+  SetProcessStartupForTesting(&startup);
+  TFormPtr form(new TBookForm(nullptr));
+  if (engine) form->Table1->SetEngine(engine);
+  form->CompleteCreation();
+  return form;
+}
+
+void ShowAndActivate(TBookForm *form) {
+  form->Show();
+  QApplication::setActiveWindow(form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+}
+
+void ClickNavigator(TBookForm *form, TNavigateBtn button) {
+  const TRect r = form->DBNavigator->ButtonRect(button);
+  ASSERT_GT(r.Width(), 0) << "button " << button << " is hidden";
+  QTest::mouseClick(form->DBNavigator, Qt::LeftButton, {},
+                    QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+}
+
+QRadioButton *RatingButton(TRadioGroup *group, int index) {
+  return group->findChildren<QRadioButton *>().at(index);
+}
+
+std::vector<TRadioGroup *> Groups(TBookForm *form) {
+  return {form->RadioGroup1, form->RadioGroup2, form->RadioGroup3, form->RadioGroup4};
+}
+
+std::vector<TDBEdit *> Edits(TBookForm *form) {
+  return {form->EditTitle,     form->EditAuthor, form->EditISBN,
+          form->EditPublisher, form->EditPrice,  form->EditCode};
+}
+
+QString Caption(const QString &dir, int recNo, int count) {
+  return QString("(%1/%2)    %3/tomeview.db    ").arg(recNo).arg(count).arg(dir);
+}
+
+constexpr TButtonSet kBrowseButtons = 0x000F; // First, Prior, Next, Last
+constexpr TButtonSet kEditorButtons = 0x039F; // ... and Insert, Post, Cancel, Refresh
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TableRecNo and the status caption
+
+std::vector<TFieldDef> MemoryReviewDefs() {
+  return {{"Level", ftSmallint, 0, false},
+          {"TechnicalContentsQuality", ftSmallint, 0, false},
+          {"QualityOfWriting", ftSmallint, 0, false},
+          {"ValueForMoney", ftSmallint, 0, false},
+          {"OverallAssessment", ftSmallint, 0, false},
+          {"ISBN", ftString, 16, true},
+          {"Title", ftString, 64, true},
+          {"Author", ftString, 64, false},
+          {"Publisher", ftString, 32, false},
+          {"Price", ftCurrency, 0, false},
+          {"Code", ftString, 7, false},
+          {"Comments", ftMemo, 0, false},
+          {"Cover", ftGraphic, 0, false}};
+}
+
+TEST(TableRecNo, NumbersByTheEnginesNumberingKind) {
+  struct Row {
+    const char *Name;
+    int Kind;
+    int Records;
+    std::vector<std::int32_t> Physical; // empty: 1, 2, 3, ...
+    int Moves;                          // Next clicks from the first record
+    std::int32_t Expected;
+  };
+  const Row rows[] = {
+      {"sequence numbers: the fourth of 57", nkSequence, 57, {}, 3, 4},
+      {"physical numbers with gaps", nkPhysical, 4, {10, 20, 35, 70}, 2, 35},
+      {"neither kind (-1)", -1, 5, {}, 2, 0},
+      {"neither kind (-7)", -7, 5, {}, 4, 0},
+  };
+  QTemporaryDir dir;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TMemoryTable data;
+    data.Defs = MemoryReviewDefs();
+    data.NumberingKind = row.Kind;
+    data.PhysicalNumbers = row.Physical;
+    for (int i = 0; i < row.Records; ++i) {
+      TRecordValues values(data.Defs.size());
+      values[5] = std::string("isbn");
+      values[6] = "Title " + std::to_string(i);
+      data.Rows.push_back(values);
+    }
+    TMemoryEngine engine(data);
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir.path(), EditorModeCode(), &engine);
+    for (int i = 0; i < row.Moves; ++i) form->DBNavigator->BtnClick(nbNext);
+    EXPECT_EQ(TableRecNo(form->Table1), row.Expected);
+    EXPECT_EQ(form->Panel1->Caption(), Caption(dir.path(), row.Expected, row.Records));
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+}
+
+TEST(TableRecNo, ClosedTableFailsWithoutAskingTheEngine) {
+  TMemoryTable data;
+  data.Defs = MemoryReviewDefs();
+  TMemoryEngine engine(data);
+  TTable table(nullptr);
+  table.SetEngine(&engine);
+  table.SetTableName("tomeview.db");
+  try {
+    TableRecNo(&table);
+    FAIL() << "no error on a closed table";
+  } catch (const EDatabaseError &e) {
+    EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
+  }
+  EXPECT_EQ(data.Calls, 0);
+}
+
+TEST(StatusCaption, ExactFormatOnARealTable) {
+  TTableDir table(std::vector<TStored>(5));
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), "");
+  // Before the first display the caption is empty; opening shows record 1.
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 1, 5));
+  form->DBNavigator->BtnClick(nbNext);
+  form->DBNavigator->BtnClick(nbNext);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 5));
+  form->DBNavigator->BtnClick(nbLast);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 5, 5));
+  EXPECT_EQ(form->Panel1->Alignment(), taRightJustify);
+  EXPECT_TRUE(form->Panel1->Font()->Style() & fsBold);
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+TEST(StatusCaption, EmptyTableShowsRecordZero) {
+  struct Row {
+    const char *Name;
+    QString Argument;
+    bool InsertEnabled;
+  };
+  for (const Row &row : {Row{"read-only", "", false}, Row{"editor", EditorModeCode(), true}}) {
+    SCOPED_TRACE(row.Name);
+    TTableDir table;
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), row.Argument);
+    EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 0, 0));
+    for (TNavigateBtn b : {nbFirst, nbPrior, nbNext, nbLast})
+      EXPECT_FALSE(form->DBNavigator->ButtonEnabled(b)) << "button " << b;
+    EXPECT_EQ(form->DBNavigator->ButtonEnabled(nbInsert), row.InsertEnabled);
+    for (TRadioGroup *group : Groups(form.get())) EXPECT_EQ(group->Caption(), "0");
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Modes
+
+TEST(Modes, OnlyTheExactCodeStartsEditorMode) {
+  struct Row {
+    const char *Name;
+    QString Argument;
+    bool Editor;
+  };
+  const QString code = EditorModeCode();
+  const Row rows[] = {
+      {"no argument", "", false},
+      {"another code", "Ed.Kay", false},
+      {"lower case", code.toLower(), false},
+      {"upper case", code.toUpper(), false},
+      {"a prefix", code.left(code.size() - 1), false},
+      {"a trailing blank", code + " ", false},
+      {"the code", code, true},
+  };
+  TTableDir table(std::vector<TStored>(2));
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), row.Argument);
+    const bool ro = !row.Editor;
+    EXPECT_EQ(form->UpdateLock(), ro ? 1 : 0);
+    EXPECT_EQ(form->Table1->ReadOnly(), ro);
+    EXPECT_EQ(form->DataSource1->AutoEdit(), !ro);
+    EXPECT_EQ(form->DBNavigator->VisibleButtons(), ro ? kBrowseButtons : kEditorButtons);
+    EXPECT_EQ(form->DBNavigator->Width(), ro ? 101 : 201);
+    int x = 0;
+    for (int b = 0; b < NavButtonCount; ++b) {
+      const TRect r = form->DBNavigator->ButtonRect(static_cast<TNavigateBtn>(b));
+      if (!form->DBNavigator->ButtonVisible(static_cast<TNavigateBtn>(b))) continue;
+      EXPECT_EQ(r.Left, x) << "button " << b;
+      EXPECT_EQ(r.Width(), 25) << "button " << b;
+      x += 25;
+    }
+    for (TDBEdit *edit : Edits(form.get()))
+      EXPECT_EQ(edit->ReadOnly(), ro) << edit->Name().toStdString();
+    EXPECT_EQ(form->DBImage1->ReadOnly(), ro);
+    EXPECT_EQ(form->DBMemo1->ReadOnly(), ro);
+    EXPECT_EQ(form->LevelComboBox->Enabled(), !ro);
+    for (TRadioGroup *group : Groups(form.get())) EXPECT_EQ(group->Enabled(), !ro);
+    EXPECT_EQ(form->DBNavigator->ButtonEnabled(nbNext), true);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+}
+
+TEST(Modes, ReadOnlyWindowRefusesTypingAndClicksAndLeavesTheFileAlone) {
+  TTableDir table({Review(1, {1, 2, 3, 4}), TStored{}});
+  const QByteArray before = table.Bytes();
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), "");
+    ShowAndActivate(form.get());
+    form->EditTitle->SetFocus();
+    QTest::keyClicks(form->EditTitle->findChild<QLineEdit *>(), "xyz");
+    EXPECT_EQ(form->EditTitle->Text(), "A Title");
+    QTest::mouseClick(RatingButton(form->RadioGroup1, 4), Qt::LeftButton);
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+    form->DataOnScreenChanged(form->RadioGroup1); // even a click that got through
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+    ClickNavigator(form.get(), nbNext);
+    ClickNavigator(form.get(), nbFirst);
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Bytes(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Ratings and level on screen
+
+TEST(Display, RatingsAndLevelFromStoredValues) {
+  struct Row {
+    const char *Name;
+    TStored Stored;
+    int Indexes[4];
+    const char *Titles[4];
+    int LevelIndex;
+  };
+  const Row rows[] = {
+      {"4/2/5/3, level 2", Review(2, {4, 2, 5, 3}), {3, 1, 4, 2}, {"4", "2", "5", "3"}, 1},
+      {"7 selects the last item", Review(3, {7, 1, 5, 6}), {4, 0, 4, 4}, {"7", "1", "5", "6"}, 2},
+      {"0 and negative select nothing",
+       Review(0, {0, -1, -3, 0}),
+       {-1, -1, -1, -1},
+       {"0", "-1", "-3", "0"},
+       -1},
+      {"empty fields read as 0", Review({}), {-1, -1, -1, -1}, {"0", "0", "0", "0"}, -1},
+      {"a level beyond the list",
+       Review(7, {1, {}, 2, {}}),
+       {0, -1, 1, -1},
+       {"1", "0", "2", "0"},
+       -1},
+      {"a negative level", Review(-2), {-1, -1, -1, -1}, {"0", "0", "0", "0"}, -1},
+  };
+  std::vector<TStored> stored;
+  for (const Row &row : rows) stored.push_back(row.Stored);
+  TTableDir table(stored);
+  const QByteArray before = table.Bytes();
+  {
+    TErrorLog errors;
+    // Editor mode: the mode in which a display could write, were it taken for a click.
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    int clicksSeen = 0;
+    for (const Row &row : rows) {
+      SCOPED_TRACE(row.Name);
+      const std::vector<TRadioGroup *> groups = Groups(form.get());
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(groups[i]->ItemIndex(), row.Indexes[i]) << "group " << i + 1;
+        EXPECT_EQ(groups[i]->Caption(), row.Titles[i]) << "group " << i + 1;
+        for (int b = 0; b < 5; ++b)
+          EXPECT_EQ(RatingButton(groups[i], b)->isChecked(), b == row.Indexes[i]);
+      }
+      EXPECT_EQ(form->LevelComboBox->ItemIndex(), row.LevelIndex);
+      EXPECT_EQ(form->LevelComboBox->Text(),
+                row.LevelIndex >= 0 ? form->LevelComboBox->Items()[row.LevelIndex] : "");
+      // Navigating writes nothing back: the record is only browsed.
+      EXPECT_EQ(form->Table1->State(), dsBrowse);
+      EXPECT_EQ(form->UpdateLock(), 0);
+      ClickNavigator(form.get(), nbNext);
+      ++clicksSeen;
+    }
+    EXPECT_EQ(clicksSeen, 6);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Bytes(), before);
+}
+
+TEST(Display, AClickWritesAllFiveValuesBack) {
+  TTableDir table({Review({}), Review({}, {}, {}, "Second")});
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    QTest::mouseClick(RatingButton(form->RadioGroup2, 3), Qt::LeftButton); // "Good"
+    EXPECT_EQ(form->Table1->State(), dsEdit);
+    EXPECT_EQ(form->Table1QualityOfWriting->AsInteger(), 4);
+    for (TField *f : std::initializer_list<TField *>{
+             form->Table1TechnicalContentsQuality, form->Table1ValueForMoney,
+             form->Table1OverallAssessment, form->Table1Level}) {
+      EXPECT_FALSE(f->IsNull()) << f->FieldName().toStdString();
+      EXPECT_EQ(f->AsInteger(), 0) << f->FieldName().toStdString();
+    }
+    const char *titles[] = {"0", "4", "0", "0"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Groups(form.get())[i]->Caption(), titles[i]);
+    // A click on the selected button is no click: nothing changes.
+    QTest::mouseClick(RatingButton(form->RadioGroup2, 3), Qt::LeftButton);
+    EXPECT_EQ(form->RadioGroup2->ItemIndex(), 3);
+    // The level list, chosen with the keyboard as a user does, writes too.
+    form->LevelComboBox->SetFocus();
+    QTest::keyClick(form->LevelComboBox->findChild<QComboBox *>(), Qt::Key_Down);
+    EXPECT_EQ(form->LevelComboBox->ItemIndex(), 0);
+    EXPECT_EQ(form->Table1Level->AsInteger(), 1);
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+    EXPECT_EQ(form->RadioGroup2->Caption(), "4");
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Column("QualityOfWriting"), (std::vector<std::string>{"4", "null"}));
+  EXPECT_EQ(table.Column("TechnicalContentsQuality"), (std::vector<std::string>{"0", "null"}));
+  EXPECT_EQ(table.Column("Level"), (std::vector<std::string>{"1", "null"}));
+}
+
+TEST(Display, InsertShowsAnEmptyRecord) {
+  TTableDir table({Review(2, {4, 2, 5, 3})});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  ClickNavigator(form.get(), nbInsert);
+  EXPECT_EQ(form->Table1->State(), dsInsert);
+  for (TRadioGroup *group : Groups(form.get())) {
+    EXPECT_EQ(group->ItemIndex(), -1);
+    EXPECT_EQ(group->Caption(), "0");
+  }
+  EXPECT_EQ(form->LevelComboBox->ItemIndex(), -1);
+  for (TDBEdit *edit : Edits(form.get())) EXPECT_EQ(edit->Text(), "") << edit->Name().toStdString();
+  EXPECT_TRUE(form->DBNavigator->ButtonEnabled(nbPost));
+  EXPECT_TRUE(form->DBNavigator->ButtonEnabled(nbCancel));
+  ClickNavigator(form.get(), nbCancel);
+  EXPECT_EQ(form->RadioGroup1->Caption(), "4");
+  EXPECT_EQ(form->LevelComboBox->ItemIndex(), 1);
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+TEST(Display, FocusMovesToThePanelOnlyOnceTheWindowShows) {
+  TTableDir table(std::vector<TStored>(3));
+  TErrorLog errors;
+  // Focusing a hidden window fails: had the first display tried, the error
+  // would have been reported here.
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 1, 3));
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  ShowAndActivate(form.get());
+  form->EditAuthor->SetFocus();
+  ASSERT_TRUE(form->EditAuthor->Focused());
+  ClickNavigator(form.get(), nbNext);
+  EXPECT_TRUE(form->Panel1->Focused());
+  EXPECT_FALSE(form->EditAuthor->Focused());
+}
+
+// ---------------------------------------------------------------------------
+// Posting and price display
+
+TEST(Post, RequiredFieldsKeepTheRecordInEditing) {
+  struct Row {
+    const char *Name;
+    const char *Title;
+    const char *Isbn;
+    const char *Message;
+    const char *Focused;
+  };
+  const Row rows[] = {
+      {"both empty: ISBN is declared first", "", "", "Field 'ISBN' must have a value", "EditISBN"},
+      {"no ISBN", "Typed Title", "", "Field 'ISBN' must have a value", "EditISBN"},
+      {"no title", "", "1-2", "Field 'Title' must have a value", "EditTitle"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTableDir table({TStored{}});
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    ClickNavigator(form.get(), nbInsert);
+    for (auto [edit, text] :
+         {std::pair{form->EditTitle, row.Title}, std::pair{form->EditISBN, row.Isbn}}) {
+      edit->SetFocus();
+      QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+    }
+    form->EditAuthor->SetFocus();
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_EQ(errors.Messages, QStringList{row.Message});
+    EXPECT_EQ(form->Table1->State(), dsInsert);
+    TWinControl *focused = dynamic_cast<TWinControl *>(form->FindComponent(row.Focused));
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->Focused())
+        << "focus is on "
+        << (FindControl(QApplication::focusWidget())
+                ? FindControl(QApplication::focusWidget())->Name().toStdString()
+                : "nothing");
+    EXPECT_EQ(form->EditTitle->Text(), row.Title);
+  }
+}
+
+TEST(Post, ATypedReviewLandsInTheFile) {
+  TTableDir table({TStored{}});
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    ClickNavigator(form.get(), nbInsert);
+    const std::pair<TDBEdit *, const char *> typed[] = {
+        {form->EditTitle, "Posted Title"}, {form->EditISBN, "9-9"}, {form->EditPrice, "12.5"}};
+    for (auto [edit, text] : typed) {
+      edit->SetFocus();
+      QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+    }
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+    EXPECT_EQ(form->EditPrice->Text(), "$ 12.50");
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Column("Title"), (std::vector<std::string>{"A Title", "Posted Title"}));
+  EXPECT_EQ(table.Column("Price"), (std::vector<std::string>{"null", "12.5"}));
+}
+
+TEST(Price, CurrencySettingsWhileBrowsingAndEditing) {
+  struct Row {
+    const char *Name;
+    std::optional<double> Price;
+    const char *Browsing;
+    const char *Editing;
+  };
+  const Row rows[] = {
+      {"empty", std::nullopt, "", ""},
+      {"zero", 0.0, "$ 0.00", "0.00"},
+      {"1234.5", 1234.5, "$ 1,234.50", "1234.50"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTableDir table({Review({}, {}, row.Price), Review({})});
+    for (bool editor : {true, false}) {
+      SCOPED_TRACE(editor ? "editor mode" : "read-only mode");
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), editor ? EditorModeCode() : "");
+      EXPECT_EQ(CurrencySettings().CurrencyString, "$ ");
+      EXPECT_EQ(CurrencySettings().CurrencyFormat, 0);
+      EXPECT_EQ(CurrencySettings().CurrencyDecimals, 2);
+      ShowAndActivate(form.get());
+      EXPECT_EQ(form->EditPrice->Text(), row.Browsing);
+      form->EditPrice->SetFocus();
+      // A table that cannot be modified keeps the display form in the box.
+      EXPECT_EQ(form->EditPrice->Text(), editor ? row.Editing : row.Browsing);
+      form->EditTitle->SetFocus();
+      EXPECT_EQ(form->EditPrice->Text(), row.Browsing);
+      EXPECT_EQ(form->Table1->State(), dsBrowse);
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A table that cannot be opened
+
+TEST(OpenFailure, TheWindowOpensWithoutRecords) {
+  struct Row {
+    const char *Name;
+    bool CreateTable;
+    bool HoldTable; // another holder has the table open exclusively
+  };
+  for (const Row &row : {Row{"missing file", false, false}, Row{"opened elsewhere", true, true}}) {
+    SCOPED_TRACE(row.Name);
+    QTemporaryDir emptyDir;
+    std::optional<TTableDir> table;
+    if (row.CreateTable) table.emplace(std::vector<TStored>(2));
+    const QString dir = table ? table->Path() : emptyDir.path();
+    TTable holder(nullptr);
+    if (row.HoldTable) {
+      holder.SetDatabaseName(dir);
+      holder.SetTableName("tomeview.db");
+      holder.SetExclusive(true);
+      holder.Open();
+    }
+    const QByteArray before = table ? table->Bytes() : QByteArray();
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir, "");
+    ASSERT_EQ(errors.Messages.size(), 1);
+    EXPECT_TRUE(errors.Messages[0].contains("tomeview.db")) << errors.Messages[0].toStdString();
+    EXPECT_FALSE(form->Table1->Active());
+    EXPECT_EQ(form->Panel1->Caption(), "");
+    for (int b = 0; b < NavButtonCount; ++b)
+      EXPECT_FALSE(form->DBNavigator->ButtonEnabled(static_cast<TNavigateBtn>(b))) << b;
+    // The mode was set before the opening and stays.
+    EXPECT_EQ(form->UpdateLock(), 1);
+    EXPECT_EQ(form->DBNavigator->Width(), 101);
+    EXPECT_FALSE(form->RadioGroup1->Enabled());
+    ShowAndActivate(form.get());
+    ClickNavigator(form.get(), nbNext);
+    EXPECT_EQ(errors.Messages.size(), 1);
+    if (table) {
+      holder.Close();
+      EXPECT_EQ(table->Bytes(), before);
+    }
+  }
+}
