@@ -4,6 +4,7 @@
 #include "detail/Address.h"
 
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <microhttpd.h>
 #include <optional>
@@ -19,6 +20,10 @@ namespace {
 // request head of any browser.
 constexpr std::size_t kConnectionMemory = 16 * 1024;
 
+// How much of a body past the limit is read and dropped before the
+// connection is closed without an answer.
+constexpr std::uint64_t kMaxDiscard = 64u << 20;
+
 // One request's state across the access handler's calls. Created by the URI
 // callback (which is the only place libmicrohttpd shows the raw target with
 // its query) and freed when the request completes.
@@ -27,8 +32,8 @@ struct TExchange {
   std::optional<TRoute> Route;
   std::string Body;
   TReply Reply;
+  std::uint64_t Received = 0; // body bytes so far, kept or not
   bool Started = false;
-  bool TooLarge = false;
 };
 
 void *OnUri(void *, const char *uri, MHD_Connection *) {
@@ -123,17 +128,22 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const 
   }
 
   if (*uploadSize != 0) {
-    if (!exchange->TooLarge && exchange->Body.size() + *uploadSize <= handler.MaxBody())
+    // libmicrohttpd cannot answer before the body has been read, so a body
+    // without a declared length that grows past the limit is read on and
+    // dropped, and answered 413 at its end; one that goes on far beyond
+    // that gets the connection closed instead.
+    exchange->Received += *uploadSize;
+    if (exchange->Received <= handler.MaxBody())
       exchange->Body.append(uploadData, *uploadSize);
-    else
-      exchange->TooLarge = true; // keep reading, keep nothing, answer 413 at the end
+    else if (exchange->Received - handler.MaxBody() > kMaxDiscard)
+      return MHD_NO;
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (!exchange->Route) {
-    // refused at the first look; the answer is waiting
-  } else if (exchange->TooLarge) {
+  if (exchange->Route && exchange->Received > handler.MaxBody()) {
     handler.BodyTooLarge(exchange->Reply);
+  } else if (!exchange->Route) {
+    // refused at the first look; the answer is waiting
   } else if (exchange->Route->Kind == TRouteKind::rkCallWithBody) {
     handler.Answer(*exchange->Route, exchange->Body, exchange->Reply);
   } else {
