@@ -11,7 +11,9 @@
 #include "TomeSample.h"
 #include "TomeSchema.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -61,6 +63,9 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
     } else {
       // The covers draw text, which needs a GUI application; no display is needed.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QTemporaryDir runtimeDir; // Qt wants one and warns without it
+      if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
       QGuiApplication app(argc, argv);
       tome::AddSampleReviews(db);
     }

@@ -318,6 +318,7 @@ void TDataSet::Refresh() {
   UpdateCursorPos();
   FCursor->Refresh();
   ReadCurrent();
+  if (!FHasCurrent) FBof = FEof = true;
   DataEvent(deDataSetChange);
   Fire(AfterRefresh, this);
 }

@@ -186,8 +186,13 @@ TEST(DataSet, ReadOnlyTableRefusesEveryWrite) {
   form.Table1->SetReadOnly(true);
   form.DataSource1->SetAutoEdit(false);
   form.Table1->Open();
-  for (auto op : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Delete})
-    EXPECT_EQ(MessageOf([&] { (form.Table1->*op)(); }), "Cannot modify a read-only dataset");
+  TTable *t = form.Table1;
+  const std::pair<const char *, std::function<void()>> writes[] = {
+      {"Edit", [t] { t->Edit(); }}, {"Insert", [t] { t->Insert(); }}, {"Delete", [t] {
+                                                                         t->Delete();
+                                                                       }}};
+  for (const auto &[name, write] : writes)
+    EXPECT_EQ(MessageOf(write), "Cannot modify a read-only dataset") << name;
   EXPECT_FALSE(form.TitleLink.Edit()) << "no AutoEdit: a control cannot start editing";
   EXPECT_EQ(MessageOf([&] { form.Title->SetAsString("x"); }), "Dataset not in edit or insert mode");
   EXPECT_EQ(form.Table1->State(), dsBrowse);
