@@ -88,6 +88,9 @@ void TRadioGroup::BuildButtons() {
     auto *button = new QRadioButton(FItems[i], FGroupBox);
     button->setAutoExclusive(false);
     button->setFocusPolicy(Qt::StrongFocus);
+    // The platform's buttons keep their text close to the circle; columns
+    // are narrow (a fifth of the group), so keep Qt's gap small as well.
+    button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
     QObject::connect(button, &QRadioButton::toggled, this, [this, i](bool checked) {
       CallGuarded(this, [&] { ButtonToggled(i, checked); });
     });

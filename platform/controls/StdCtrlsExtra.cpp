@@ -7,6 +7,20 @@
 #include <QLineEdit>
 #include <QShortcut>
 
+namespace {
+
+// The font colour reaches a hosted widget's palette for every colour group;
+// a disabled list must still show its text greyed.
+void GreyWhenDisabled(QWidget *widget) {
+  QPalette pal = widget->palette();
+  const QColor grey = ColorToQColor(clGrayText);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+    pal.setColor(QPalette::Disabled, role, grey);
+  widget->setPalette(pal);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TLabel
 
@@ -161,6 +175,7 @@ TComboBox::TComboBox(TComponent *AOwner) : TWinControl(AOwner), FCombo(new QComb
   FCombo->setEditable(true);
   FCombo->setInsertPolicy(QComboBox::NoInsert);
   SetNativeControl(FCombo);
+  GreyWhenDisabled(FCombo);
   SetBounds(Left(), Top(), 145, 21);
   // activated is raised for a user's choice only, never for a change made
   // from code, which is what keeps SetItemIndex silent.
@@ -223,6 +238,11 @@ void TComboBox::SetItemIndex(int Value) {
 
 void TComboBox::Change() {
   Fire(OnChange, this);
+}
+
+void TComboBox::FontChanged() {
+  TWinControl::FontChanged();
+  GreyWhenDisabled(FCombo);
 }
 
 void TComboBox::SyncText() {

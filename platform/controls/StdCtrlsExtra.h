@@ -97,6 +97,7 @@ public:
 protected:
   virtual void Change();
   void TextChanged() override;
+  void FontChanged() override;
 
 private:
   void SyncText();
