@@ -1,6 +1,6 @@
 #include "detail/HeaderBlock.h"
 
-#include <BStr.h>
+#include "detail/Utf8Body.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +106,7 @@ TResponseParts SplitResponse(std::u16string_view text) {
   }
   if (bodyStart == std::u16string_view::npos) {
     parts.ContentType = "text/plain; charset=utf-8";
-    parts.Body = Utf16ToUtf8(text);
+    AppendUtf8(text, parts.Body);
     return parts;
   }
 
@@ -124,7 +124,7 @@ TResponseParts SplitResponse(std::u16string_view text) {
     parts.Headers.emplace_back(name, value);
   }
   if (parts.ContentType.empty()) parts.ContentType = "text/plain; charset=utf-8";
-  parts.Body = Utf16ToUtf8(text.substr(bodyStart));
+  AppendUtf8(text.substr(bodyStart), parts.Body);
   return parts;
 }
 
