@@ -319,7 +319,9 @@ void TControl::Repaint() {
 void TControl::Update() {
   if (isWindow() && isVisible())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+  // Qt collects the repaints of a window and serves them on the window's
+  // update request.
+  QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 void TControl::BringToFront() {
@@ -765,8 +767,9 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
   if (gReplayingKey) return false;
   // Keys go to the focused control only; Qt hands an unused key on to the
   // parents, whose handlers must not see it again.
+  // A window without a focused control gets its keys itself.
   QWidget *focus = QApplication::focusWidget();
-  if (Target != focus) return false;
+  if (Target != focus && !(focus == nullptr && Target->isWindow())) return false;
   auto *ke = static_cast<QKeyEvent *>(Event);
   Word key = VirtualKey(ke);
   const TShiftState shift = ShiftState(ke->modifiers(), Qt::NoButton);

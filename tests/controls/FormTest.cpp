@@ -1,6 +1,7 @@
 // Forms: the loading protocol, close actions, modal showing, the standard
 // error box for an exception leaving a handler, and the screen cursor.
 #include "ControlsTestSupport.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
@@ -217,6 +218,20 @@ TEST(Form, BorderStylesAndStayOnTop) {
   form->SetCaption("Form1");
   EXPECT_EQ(form->windowTitle(), "Form1");
   delete form;
+}
+
+TEST(Boxes, ShowMessageAndMessageBoxCarryTheTitle) {
+  TApplication app;
+  app.SetTitle("Tome");
+  BoxCloser box;
+  box.Arm();
+  ShowMessage("Saved.");
+  EXPECT_EQ(box.Title, "Tome");
+  EXPECT_EQ(box.Text, "Saved.");
+  box.Arm();
+  EXPECT_EQ(app.MessageBox("Go on?", "Question", MB_OK | MB_ICONQUESTION), IDOK);
+  EXPECT_EQ(box.Title, "Question");
+  EXPECT_EQ(box.Seen, 2);
 }
 
 TEST(Screen, CursorOverridesEveryWindowUntilDefault) {

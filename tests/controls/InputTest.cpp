@@ -141,6 +141,36 @@ TEST_F(Input, ButtonCaptionCarriesTheAccessKey) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000));
 }
 
+TEST_F(Input, TabFollowsTabOrder) {
+  std::vector<TButton *> buttons;
+  for (const char *name : {"First", "Second", "Third"}) {
+    auto *b = new TButton(Form);
+    b->SetName(name);
+    b->SetParent(Form);
+    b->SetLeft(static_cast<int>(buttons.size()) * 80);
+    buttons.push_back(b);
+  }
+  buttons[2]->SetTabOrder(0); // Third, First, Second
+  EXPECT_EQ(buttons[0]->TabOrder(), 1);
+  ShowActive();
+  buttons[2]->SetFocus();
+  std::vector<QString> visited;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Tab);
+    visited.push_back(FindControl(QApplication::focusWidget())->Name());
+  }
+  EXPECT_EQ(visited, (std::vector<QString>{"First", "Second", "Third"}));
+}
+
+TEST_F(Input, AFormWithoutControlsGetsItsKeys) {
+  std::string typed;
+  Form->OnKeyPress = [&](TObject *, char &key) { typed += key; };
+  ShowActive();
+  QTest::keyClick(Form->windowHandle(), Qt::Key_O);
+  QTest::keyClick(Form->windowHandle(), Qt::Key_K);
+  EXPECT_EQ(typed, "ok");
+}
+
 TEST_F(Input, DisabledControlTakesNoClicks) {
   auto *c = new TClickProbe(Form);
   c->SetParent(Form);
