@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# bookreviews in a real X window, in both modes, on a sample table of its own.
+#
+# The program opens tomeview.db in the directory of its own file, which it takes
+# from /proc/self/exe (the real file, symlinks resolved). So each run gets a
+# private program directory: a copy of the binary in WORK/bin, WORK/lib a symlink
+# to the build's libraries (the binary's run path is $ORIGIN/../lib), and a fresh
+# sample table beside it. Nothing in the build directory is written.
+#
+# Places on screen follow from the window's fixed layout: Panel1 (0,0, 632 x 41)
+# holds the navigator at 10,8 with 25-pixel buttons; Panel2 starts at y 41 and
+# insets its scroll box by 6 pixels (outer bevel 1 + border 4 + inner bevel 1).
+set -euo pipefail
+source "$LP_SOURCE_DIR/scripts/xsession.sh"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  lp_stop_x
+  rm -rf "$work"
+}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/bin"
+cp "$LP_BUILD_DIR/bin/bookreviews" "$work/bin/"
+ln -s "$LP_BUILD_DIR/lib" "$work/lib"
+"$LP_BUILD_DIR/bin/tomeview" sample "$work/bin" >/dev/null
+db=$work/bin/tomeview.db
+[ -f "$db" ] || fail "tomeview sample made no table"
+
+lp_start_x 1024x768
+trap cleanup EXIT
+import_im=$(lp_im import)
+convert_im=$(lp_im convert)
+
+sql() { sqlite3 -batch -noheader "file:$db?mode=ro" "$1"; }
+count0=$(sql 'SELECT COUNT(*) FROM tomeview;')
+[ "$count0" -ge 12 ] || fail "sample table holds $count0 reviews"
+
+# start ARGS...: starts the program and sets win, ox, oy (client origin).
+start() {
+  "$work/bin/bookreviews" "$@" &
+  pid=$!
+  win=$(lp_wait_window "$pid" 60) || fail "bookreviews showed no window"
+  read -r ox oy < <(lp_client_origin "$win")
+  sleep 0.5
+}
+
+# stop: closes the window as a user would (the window manager's close), waits.
+stop() {
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+  local i
+  for i in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "bookreviews did not close"
+  wait "$pid" || fail "bookreviews exited with an error"
+  pid=
+}
+
+click() { # X Y in client coordinates
+  xdotool mousemove --sync $((ox + $1)) $((oy + $2)) click 1
+  sleep 0.2
+}
+# nav BUTTON: the navigator's button by its place (0 First ... 7 Refresh).
+nav() { click $((10 + 25 * $1 + 12)) 20; }
+
+# crop X Y W H: a region of the window on the screen as its pixels' checksum.
+crop() {
+  "$import_im" -window root "$work/shot.png"
+  "$convert_im" "$work/shot.png" -crop "$3x$4+$((ox + $1))+$((oy + $2))" +repage \
+    -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+# The title box and the status caption's panel, read back together.
+record_view() { crop 0 0 632 90; }
+
+# scroll box children sit at (6, 47) in client coordinates.
+sx=6 sy=47
+
+# --- read-only mode: browse, try to change, leave the file byte-identical -------
+cp "$db" "$work/before.db"
+start
+first=$(record_view)
+nav 2 # Next
+second=$(record_view)
+[ "$first" != "$second" ] || fail "read-only: Next changed nothing on screen"
+nav 1 # Prior
+[ "$(record_view)" = "$first" ] || fail "read-only: Prior did not return to the first review"
+nav 3 # Last
+[ "$(record_view)" != "$first" ] || fail "read-only: Last shows the first review"
+nav 0 # First
+[ "$(record_view)" = "$first" ] || fail "read-only: First did not return to the first review"
+# The buttons past the fourth are gone: a click there changes nothing.
+nav 4
+[ "$(record_view)" = "$first" ] || fail "read-only: a fifth navigator button reacted"
+# Try to edit: type into the title box, click a rating.
+click $((sx + 60)) $((sy + 31))
+xdotool type --delay 20 "XYZ"
+click $((sx + 139 + 8 + 3 * 47 + 6)) $((sy + 188 + 21))
+nav 2
+stop
+cmp -s "$db" "$work/before.db" || fail "read-only session changed the table file"
+echo "ok: read-only mode browses and writes nothing"
+
+# --- editor mode: insert a review with real clicks and keys, post it ----------
+start Ed.Kai
+nav 4 # Insert
+click $((sx + 60)) $((sy + 31))                 # EditTitle
+xdotool type --delay 20 "Typed In An X Window"
+click $((sx + 30)) $((sy + 107))                # EditISBN
+xdotool type --delay 20 "0-000-00000-1"
+click $((sx + 30)) $((sy + 69))                 # EditAuthor
+xdotool type --delay 20 "E. To End"
+# RadioGroup2 "Good" (fourth of five columns of (245 - 10) / 5 pixels from 8).
+click $((sx + 139 + 8 + 3 * 47 + 6)) $((sy + 188 + 21))
+nav 5 # Post
+stop
+
+count1=$(sql 'SELECT COUNT(*) FROM tomeview;')
+[ "$count1" -eq $((count0 + 1)) ] || fail "editor: $count1 reviews after posting one to $count0"
+row=$(sql "SELECT Title, Author, ISBN, QualityOfWriting, TechnicalContentsQuality,
+                  ValueForMoney, OverallAssessment, coalesce(Level, 'null')
+           FROM tomeview WHERE Title = 'Typed In An X Window';")
+[ "$row" = "Typed In An X Window|E. To End|0-000-00000-1|4|0|0|0|0" ] ||
+  fail "editor: the posted review reads '$row'"
+echo "ok: editor mode inserts and posts a review"
+
+# --- a second copy on the same table is refused, the file stays as it was -----
+cp "$db" "$work/before.db"
+start Ed.Kai
+"$work/bin/bookreviews" >"$work/second.log" 2>&1 &
+second_pid=$!
+# Its first window is the error box with the engine's message; once that is
+# closed, the window opens without records.
+box=$(lp_wait_window "$second_pid" 60) || fail "the second copy showed nothing"
+xdotool windowactivate --sync "$box" key Return
+sleep 1
+kill -0 "$second_pid" 2>/dev/null || fail "the second copy did not open its window after the message"
+kill "$second_pid" 2>/dev/null || true
+wait "$second_pid" 2>/dev/null || true
+stop
+cmp -s "$db" "$work/before.db" || fail "a refused second copy changed the table file"
+echo "ok: a second copy leaves the table alone"
