@@ -205,7 +205,7 @@ int Run(std::span<const std::string_view> args) {
   if (command == "serve") return Serve(rest);
   // Only the bare word: the libraries decide debug mode from the very same
   // whole argument text, so "debug x" must not serve as if it were debug.
-  if (command == "debug" && rest.empty()) return Serve({});
+  if (command == "debug") return rest.empty() ? Serve({}) : Usage("debug takes no arguments");
   if (command == "--help" || command == "-h") {
     std::cout << kUsageText;
     return 0;
