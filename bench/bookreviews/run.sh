@@ -4,6 +4,9 @@
 # the median Next step including the caption, each beside the raw SQLite time to
 # read one row by rowid measured in the same process, and as the 1M/1k ratio;
 # the peak memory of the 1M run.
+# When the window is built, the same figures through it (bookreviews_window_bench:
+# window creation to the first display, and a navigator Next press), read-only
+# mode, offscreen.
 # Targets at 1M: open <= 0.3 s, step <= 0.1 ms median, step 1M/1k <= 2, memory <= 60 MB.
 # The tables are made once by `tomeview sample --count` and kept in
 # $LP_BUILD_DIR/bench-data.
@@ -24,14 +27,25 @@ table() { # table NAME COUNT -> directory holding a complete table of COUNT revi
   echo "$dir"
 }
 
-small=$("$bench" "$(table 1k 1000)")
-large=$("$bench" "$(table 1m 1000000)")
+dir1k=$(table 1k 1000)
+dir1m=$(table 1m 1000000)
+small=$("$bench" "$dir1k")
+large=$("$bench" "$dir1m")
+window=$LP_BUILD_DIR/bin/bookreviews_window_bench
+wsmall="" wlarge=""
+if [ -x "$window" ]; then
+  wsmall=$("$window" "$dir1k" 2>/dev/null)
+  wlarge=$("$window" "$dir1m" 2>/dev/null)
+fi
 get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
 awk -v so="$(get "$small" open_ms)" -v lo="$(get "$large" open_ms)" \
     -v ss="$(get "$small" step_us)" -v ls="$(get "$large" step_us)" \
     -v sr="$(get "$small" raw_row_us)" -v lr="$(get "$large" raw_row_us)" \
-    -v mem="$(get "$large" vmhwm_mb)" '
+    -v mem="$(get "$large" vmhwm_mb)" \
+    -v wso="$(get "$wsmall" window_open_ms)" -v wlo="$(get "$wlarge" window_open_ms)" \
+    -v wss="$(get "$wsmall" window_step_us)" -v wls="$(get "$wlarge" window_step_us)" \
+    -v wmem="$(get "$wlarge" vmhwm_mb)" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
 BEGIN {
   printf "%-34s %12s %12s %10s\n", "figure", "1k", "1M", "1M/1k"
@@ -40,9 +54,21 @@ BEGIN {
   printf "%-34s %12.3f %12.3f %10.2f\n", "raw SQLite row by rowid (us)", sr, lr, lr / sr
   printf "%-34s %12.2f %12.2f\n", "step / raw row", ss / sr, ls / lr
   printf "%-34s %12s %12.1f\n", "peak memory (MB)", "", mem
+  if (wlo != "") {
+    printf "%-34s %12.3f %12.3f %10.2f\n", "window: create to first display (ms)", wso, wlo, wlo / wso
+    printf "%-34s %12.3f %12.3f %10.2f\n", "window: navigator Next (us)", wss, wls, wls / wss
+    printf "%-34s %12.2f %12.2f\n", "window step / raw row", wss / sr, wls / lr
+    printf "%-34s %12s %12.1f\n", "window: peak memory (MB)", "", wmem
+  }
   print ""
   printf "target open at 1M <= 300 ms:      %8.1f ms  %s\n", lo, verdict(lo <= 300)
   printf "target step at 1M <= 100 us:      %8.1f us  %s\n", ls, verdict(ls <= 100)
   printf "target step ratio 1M/1k <= 2:     %8.2f     %s\n", ls / ss, verdict(ls / ss <= 2)
   printf "target memory at 1M <= 60 MB:     %8.1f MB  %s\n", mem, verdict(mem <= 60)
+  if (wlo != "") {
+    printf "window open at 1M <= 300 ms:      %8.1f ms  %s\n", wlo, verdict(wlo <= 300)
+    printf "window step at 1M <= 100 us:      %8.1f us  %s\n", wls, verdict(wls <= 100)
+    printf "window step ratio 1M/1k <= 2:     %8.2f     %s\n", wls / wss, verdict(wls / wss <= 2)
+    printf "window memory at 1M <= 60 MB:     %8.1f MB  %s\n", wmem, verdict(wmem <= 60)
+  }
 }'
