@@ -1,7 +1,10 @@
 #include "FieldPage.h"
 
 #include "FormFields.h"
+#include "detail/FieldStore.h"
+#include "detail/Markup.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -21,63 +24,32 @@ constexpr std::u16string_view kSeparator = u": ";
 constexpr std::u16string_view kLineEnd = u" < BR > \r\n";
 constexpr std::u16string_view kPageTail = u"</BODY>\r\n</HTML>";
 
-// Entity of each character that needs one; empty for the rest. Indexed by
-// the character when below 0x80.
-struct TEscapes {
-  std::u16string_view Entity[0x80];
-  constexpr TEscapes() : Entity{} {
-    Entity[u'&'] = u"&amp;";
-    Entity[u'<'] = u"&lt;";
-    Entity[u'>'] = u"&gt;";
-    Entity[u'"'] = u"&quot;";
-    Entity[u'\''] = u"&#39;";
-  }
-};
-constexpr TEscapes kEscapes;
-
-inline bool NeedsEscape(char16_t c) {
-  return c < 0x80 && !kEscapes.Entity[c].empty();
-}
-
-size_t EscapedLength(const std::u16string &text) {
-  size_t length = text.size();
-  for (char16_t c : text)
-    if (NeedsEscape(c)) length += kEscapes.Entity[c].size() - 1;
-  return length;
-}
-
 inline char16_t *Put(char16_t *out, std::u16string_view text) {
   std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
   return out + text.size();
 }
 
-// Copies runs of plain characters whole; only the five special ones stop it.
-char16_t *PutEscaped(char16_t *out, const std::u16string &text) {
-  const char16_t *p = text.data(), *end = p + text.size(), *run = p;
-  for (; p < end; ++p) {
-    if (!NeedsEscape(*p)) continue;
-    out = Put(out, std::u16string_view(run, static_cast<size_t>(p - run)));
-    out = Put(out, kEscapes.Entity[*p]);
-    run = p + 1;
-  }
-  return Put(out, std::u16string_view(run, static_cast<size_t>(end - run)));
-}
-
 } // namespace
 
 void AppendFieldPage(std::u16string &out) {
-  const size_t n = FieldNames.size();
-  size_t length = kPageHead.size() + kPageTail.size() + n * (kSeparator.size() + kLineEnd.size());
-  for (size_t k = 0; k < n; ++k)
-    length += EscapedLength(FieldNames[k]) + EscapedLength(FieldValues[k]);
+  const detail::TFieldStore &store = detail::FieldStore;
+  const char16_t *text = store.Text.data();
+  const size_t n = store.Count(), decoded = store.End();
+  // One pass over all decoded text sizes the page exactly.
+  const size_t extra = detail::MarkupExtra(text, text + decoded);
+  const size_t length = kPageHead.size() + kPageTail.size() +
+                        n * (kSeparator.size() + kLineEnd.size()) + decoded + extra;
   const size_t start = out.size();
+  // Every field is followed by at least " < BR > " CR LF and the last lines.
+  static_assert(kLineEnd.size() + kPageTail.size() >= detail::kWriteSlack);
   out.resize(start + length);
   char16_t *p = out.data() + start;
   p = Put(p, kPageHead);
-  for (size_t k = 0; k < n; ++k) {
-    p = PutEscaped(p, FieldNames[k]);
+  const uint32_t *bounds = store.Bounds.data();
+  for (size_t k = 0; k < n; ++k, bounds += 2) {
+    p = detail::CopyEscaped(p, text + bounds[0], text + bounds[1]);
     p = Put(p, kSeparator);
-    p = PutEscaped(p, FieldValues[k]);
+    p = detail::CopyEscaped(p, text + bounds[1], text + bounds[2]);
     p = Put(p, kLineEnd);
   }
   Put(p, kPageTail);

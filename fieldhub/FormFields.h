@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fieldhub {
 
@@ -17,13 +16,29 @@ public:
   EIntOverflow();
 };
 
-// The decoded pairs of the latest ParseFormFields: entry k of FieldNames is
-// the name of pair k + 1, entry k of FieldValues its value. Always the same
-// length, at least 1. Process-wide and unlocked: a caller that may run on
-// several threads holds FieldsLock() across the decode and every read of the
-// result (CreateStdResponse does).
-extern std::vector<std::u16string> FieldNames;
-extern std::vector<std::u16string> FieldValues;
+// One of the two decoded lists: entry k (from 0) is the name or the value of
+// pair k + 1. Both lists always have the same length, at least 1. The texts
+// live in one buffer shared by both lists and refilled by each decode, so a
+// view is valid only until the next ParseFormFields.
+class TFieldList {
+public:
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  std::u16string_view operator[](size_t k) const;
+  std::u16string_view front() const { return (*this)[0]; }
+  std::u16string_view back() const { return (*this)[size() - 1]; }
+
+private:
+  friend struct TFieldListAccess;
+  constexpr explicit TFieldList(bool values) : FValues(values) {}
+  bool FValues;
+};
+
+// The decoded pairs of the latest ParseFormFields. Process-wide and unlocked:
+// a caller that may run on several threads holds FieldsLock() (Routines.h)
+// across the decode and every read of the result, as CreateStdResponse does.
+extern const TFieldList FieldNames;
+extern const TFieldList FieldValues;
 
 // Refills FieldNames/FieldValues from `request` (read only). One left-to-right
 // pass with the decoder's own rules, odd ones included ("+" right after "=" or

@@ -34,7 +34,8 @@ struct TExitGuard {
   ~TExitGuard() {
     std::unique_lock<std::mutex> lock(gOwn.Mutex);
     if (!gOwn.App || gOwn.Parked) return;
-    QMetaObject::invokeMethod(gOwn.App, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        gOwn.App, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     gOwn.Changed.wait_for(lock, std::chrono::seconds(2), [] { return gOwn.Parked; });
   }
 };
