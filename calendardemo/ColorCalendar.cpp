@@ -1,0 +1,100 @@
+#include "ColorCalendar.h"
+
+#include "SysUtils.h"
+
+namespace {
+bool IsTableDay(int Day) {
+  return Day >= 1 && Day <= 31;
+}
+std::size_t Slot(int Day) {
+  return static_cast<std::size_t>(Day - 1);
+}
+} // namespace
+
+TColorCalendar::TColorCalendar(TComponent *AOwner) : TCalendar(AOwner) {
+  ResetDays();
+}
+
+TColorCalendar::~TColorCalendar() = default;
+
+void TColorCalendar::ResetDays() {
+  FDayColors.fill(FBaseColor);
+  FDayBrushStyles.fill(FBaseBrushStyle);
+}
+
+void TColorCalendar::SetBaseColor(TColor Value) {
+  FBaseColor = Value;
+  FDayColors.fill(Value);
+  Invalidate();
+}
+
+void TColorCalendar::SetBaseBrushStyle(TBrushStyle Value) {
+  FBaseBrushStyle = Value;
+  FDayBrushStyles.fill(Value);
+  Invalidate();
+}
+
+void TColorCalendar::SetDayColor(int Day, TColor Color) {
+  if (!IsTableDay(Day)) return;
+  FDayColors[Slot(Day)] = Color;
+  Invalidate();
+}
+
+void TColorCalendar::SetDayBrushStyle(int Day, TBrushStyle Style) {
+  if (!IsTableDay(Day)) return;
+  FDayBrushStyles[Slot(Day)] = Style;
+}
+
+TColor TColorCalendar::DayColors(int Day) const {
+  return IsTableDay(Day) ? FDayColors[Slot(Day)] : clNone;
+}
+
+TBrushStyle TColorCalendar::DayBrushStyles(int Day) const {
+  return IsTableDay(Day) ? FDayBrushStyles[Slot(Day)] : bsClear;
+}
+
+void TColorCalendar::NextMonthReset() {
+  NextMonth();
+  ResetDays();
+}
+
+void TColorCalendar::PrevMonthReset() {
+  PrevMonth();
+  ResetDays();
+}
+
+int TColorCalendar::DayOfCell(int ACol, int ARow) const {
+  if (ARow <= 0) return 0;
+  const int weekday = DayOfWeek(EncodeDate(Year(), Month(), 1)); // 1 = Sunday
+  const int r = (weekday - StartOfWeek() + 7) % 7;
+  const int offset = r == 0 ? -5 : 2 - r;
+  const int day = ACol + offset + (ARow - 1) * 7;
+  return day > DaysThisMonth() ? 0 : day;
+}
+
+void TColorCalendar::ChooseCellColor(int ACol, int ARow, const TRect &) {
+  const int day = DayOfCell(ACol, ARow);
+  Canvas()->Brush()->SetColor(day < 1 ? Color() : FDayColors[Slot(day)]);
+  Canvas()->Font()->SetColor(clMenuText);
+}
+
+void TColorCalendar::ChooseCellBrushStyle(int ACol, int ARow, const TRect &) {
+  const int day = DayOfCell(ACol, ARow);
+  Canvas()->Brush()->SetStyle(day < 1 ? bsSolid : FDayBrushStyles[Slot(day)]);
+}
+
+void TColorCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawState AState) {
+  TCalendar::DrawCell(ACol, ARow, ARect, AState);
+  // Colour before style: setting a colour turns a clear brush solid, so the
+  // style must come last for a bsClear day to stay clear.
+  ChooseCellColor(ACol, ARow, ARect);
+  ChooseCellBrushStyle(ACol, ARow, ARect);
+  TCanvas *canvas = Canvas();
+  const String text = CellText(ACol, ARow);
+  canvas->FillRect(ARect);
+  // Integer division truncates toward zero, so a text wider than its cell
+  // starts left of the cell; it is deliberately not clipped.
+  const int x = ARect.Left + (ARect.Width() - canvas->TextWidth(text)) / 2;
+  const int y = ARect.Top + (ARect.Height() - canvas->TextHeight(text)) / 2;
+  canvas->TextOut(x, y, text);
+}

@@ -1,0 +1,55 @@
+// Shared by the calendar tests: a form to host a control, pixel strips of
+// grabbed cells, and a counter of paint events.
+#pragma once
+
+#include "ColorCalendar.h"
+#include "Forms.h"
+
+#include <QImage>
+#include <QObject>
+#include <memory>
+#include <set>
+
+// A TColorCalendar that lets the tests call its class-internal operations.
+class TProbeCalendar : public TColorCalendar {
+public:
+  using TColorCalendar::DayOfCell;
+  using TColorCalendar::TColorCalendar;
+};
+
+// A shown form 500 x 300 holding one TProbeCalendar at 0,0 of the given size,
+// on the month of Year/Month with Day current.
+struct THostedCalendar {
+  THostedCalendar(int Width, int Height, int Year, int Month, int Day);
+  ~THostedCalendar();
+  TForm *Form;
+  TProbeCalendar *Calendar;
+};
+
+// The opaque colour of a TColor as Qt's 0xAARRGGBB value.
+QRgb Rgb(TColor Color);
+
+// The distinct colours of the 10 x 16 strip 3 pixels inside the cell's
+// top-left corner: clear of grid lines, header edges, the focus rectangle
+// and the centred text of a cell at least 60 x 25 pixels.
+std::set<QRgb> StripColours(const QImage &Image, const TRect &Cell);
+// The distinct colours anywhere inside Rect.
+std::set<QRgb> AreaColours(const QImage &Image, const TRect &Rect);
+// True when some pixel inside Rect is (nearly: the text is antialiased) the
+// menu text colour in which the calendar draws its numbers and names.
+bool HasTextColour(const QImage &Image, const TRect &Rect);
+// "{#rrggbb, ...}" for failure messages.
+std::string Describe(const std::set<QRgb> &Colours);
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget *Widget);
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+};
+
+// Lets the event loop serve everything pending, paints included.
+void Settle();

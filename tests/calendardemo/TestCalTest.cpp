@@ -1,0 +1,167 @@
+// TForm1, the demo window: its stored settings and its four handlers.
+#include "TestCal.h"
+#include "CalendarTestSupport.h"
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo's calendar, with the class-internal operations opened for reading.
+TProbeCalendar *Probe(TColorCalendar *Calendar) {
+  return static_cast<TProbeCalendar *>(Calendar);
+}
+
+struct TDemo {
+  TDemo() {
+    Form = CreateForm<TForm1>(nullptr);
+    Form->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Settle();
+  }
+  ~TDemo() { delete Form; }
+  TForm1 *Form;
+};
+
+TEST(TestCal, StoredSettings) {
+  TDemo demo;
+  TForm1 *form = demo.Form;
+  EXPECT_EQ(form->Name(), "Form1");
+  EXPECT_EQ(form->Caption(), "Form1");
+  EXPECT_EQ(form->Color(), clSilver);
+  // Designed 435 x 360 with the classic frame: a 427 x 333 client area.
+  EXPECT_EQ(form->Left(), 34);
+  EXPECT_EQ(form->Top(), 104);
+  EXPECT_EQ(form->ClientWidth(), 427);
+  EXPECT_EQ(form->ClientHeight(), 333);
+  EXPECT_EQ(form->Panel1->Align(), alTop);
+  EXPECT_EQ(form->Panel1->Width(), form->ClientWidth());
+  EXPECT_EQ(form->Panel1->Height(), 201);
+  EXPECT_EQ(form->ColorCalendar1->Parent(), form->Panel1);
+  EXPECT_EQ(form->ColorCalendar1->BoundsRect(), Rect(1, 1, 426, 200));
+  EXPECT_EQ(form->ColorCalendar1->Color(), clBlue);
+  EXPECT_EQ(form->ColorCalendar1->BaseColor(), clYellow);
+  EXPECT_EQ(form->ColorCalendar1->BaseBrushStyle(), bsSolid);
+  EXPECT_TRUE(form->ColorCalendar1->UseCurrentDate());
+  const struct {
+    TButton *Button;
+    const char *Caption;
+    TRect Bounds;
+    int TabOrder;
+  } buttons[] = {
+      {form->Next, "Next", Rect(48, 216, 123, 241), 1},
+      {form->Prior, "Prior", Rect(48, 264, 123, 289), 2},
+      {form->Button1, "Color Day 8", Rect(176, 216, 251, 241), 3},
+      {form->Button2, "Lots Of Colors", Rect(176, 264, 273, 289), 4},
+  };
+  for (const auto &b : buttons) {
+    SCOPED_TRACE(b.Caption);
+    EXPECT_EQ(b.Button->Caption(), b.Caption);
+    EXPECT_EQ(b.Button->BoundsRect(), b.Bounds);
+    EXPECT_EQ(b.Button->TabOrder(), b.TabOrder);
+    EXPECT_EQ(b.Button->Parent(), form);
+  }
+  for (int day = 1; day <= 31; ++day) {
+    EXPECT_EQ(form->ColorCalendar1->DayColors(day), clYellow) << day;
+    EXPECT_EQ(form->ColorCalendar1->DayBrushStyles(day), bsSolid) << day;
+  }
+}
+
+struct TDayEntry {
+  int Day;
+  TColor Color;
+  TBrushStyle Style;
+};
+
+// "Lots Of Colors", whatever month is shown.
+const TDayEntry LotsOfColors[] = {
+    {1, clBlack, bsSolid},    {2, clRed, bsSolid},     {3, clMaroon, bsSolid},
+    {4, clRed, bsClear},      {5, clGreen, bsSolid},   {6, clRed, bsHorizontal},
+    {7, clOlive, bsSolid},    {8, clRed, bsVertical},  {9, clNavy, bsSolid},
+    {10, clRed, bsFDiagonal}, {11, clPurple, bsSolid}, {12, clRed, bsBDiagonal},
+    {13, clTeal, bsSolid},    {14, clRed, bsCross},    {15, clGray, bsSolid},
+    {16, clRed, bsDiagCross}, {17, clSilver, bsSolid}, {18, clAqua, bsSolid},
+    {19, clRed, bsSolid},     {20, clAqua, bsSolid},   {21, clLime, bsSolid},
+    {22, clAqua, bsSolid},    {23, clBlue, bsSolid},   {24, clAqua, bsSolid},
+    {25, clFuchsia, bsSolid}, {26, clAqua, bsSolid},   {27, clAqua, bsSolid},
+    {28, clAqua, bsSolid},    {29, clWhite, bsSolid},  {30, clAqua, bsSolid},
+    {31, clAqua, bsSolid},
+};
+
+TEST(TestCal, LotsOfColorsFinalTablesAndOnePaintLater) {
+  TDemo demo;
+  TColorCalendar *calendar = demo.Form->ColorCalendar1;
+  calendar->SetDayBrushStyle(20, bsCross); // undone by the base style write
+  TPaintCounter paints(calendar);
+  demo.Form->Button2->Click();
+  EXPECT_EQ(paints.Count, 0);
+  Settle();
+  EXPECT_EQ(paints.Count, 1);
+  EXPECT_EQ(calendar->BaseColor(), clAqua);
+  EXPECT_EQ(calendar->BaseBrushStyle(), bsSolid);
+  for (const TDayEntry &e : LotsOfColors) {
+    EXPECT_EQ(calendar->DayColors(e.Day), e.Color) << "day " << e.Day;
+    EXPECT_EQ(calendar->DayBrushStyles(e.Day), e.Style) << "day " << e.Day;
+  }
+}
+
+TEST(TestCal, ColorDay8ChangesOnlyDay8) {
+  TDemo demo;
+  TColorCalendar *calendar = demo.Form->ColorCalendar1;
+  demo.Form->Button2->Click();
+  demo.Form->Button1->Click();
+  demo.Form->Button1->Click(); // a second press changes nothing more
+  for (const TDayEntry &e : LotsOfColors) {
+    const bool day8 = e.Day == 8;
+    EXPECT_EQ(calendar->DayColors(e.Day), day8 ? clRed : e.Color) << "day " << e.Day;
+    EXPECT_EQ(calendar->DayBrushStyles(e.Day), day8 ? bsDiagCross : e.Style) << "day " << e.Day;
+  }
+}
+
+struct TNavigationCase {
+  const char *Name;
+  TButton *TForm1::*Button;
+  int MonthStep;
+};
+
+TEST(TestCal, NextAndPriorResetToTheCurrentBase) {
+  const TNavigationCase cases[] = {
+      {"Next", &TForm1::Next, 1},
+      {"Prior", &TForm1::Prior, -1},
+  };
+  for (const TNavigationCase &c : cases) {
+    for (bool lots : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (lots ? " after Lots Of Colors" : " after Color Day 8"));
+      TDemo demo;
+      TColorCalendar *calendar = demo.Form->ColorCalendar1;
+      const int before = calendar->Year() * 12 + calendar->Month() - 1;
+      if (lots) demo.Form->Button2->Click();
+      demo.Form->Button1->Click();
+      (demo.Form->*c.Button)->Click();
+      EXPECT_EQ(calendar->Year() * 12 + calendar->Month() - 1, before + c.MonthStep);
+      const TColor base = lots ? clAqua : clYellow;
+      for (int day = 1; day <= 31; ++day) {
+        EXPECT_EQ(calendar->DayColors(day), base) << day;
+        EXPECT_EQ(calendar->DayBrushStyles(day), bsSolid) << day;
+      }
+    }
+  }
+}
+
+TEST(TestCal, StartShowsEveryDayYellowOnBlue) {
+  TDemo demo;
+  TProbeCalendar *calendar = Probe(demo.Form->ColorCalendar1);
+  const QImage image = calendar->grab().toImage();
+  for (int row = 0; row < 7; ++row) {
+    for (int col = 0; col < 7; ++col) {
+      const bool isDay = calendar->DayOfCell(col, row) >= 1;
+      EXPECT_EQ(StripColours(image, calendar->CellRect(col, row)),
+                std::set<QRgb>{Rgb(isDay ? clYellow : clBlue)})
+          << "cell " << col << "," << row;
+    }
+  }
+}
+
+} // namespace
