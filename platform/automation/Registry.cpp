@@ -15,7 +15,6 @@ using namespace automation_detail;
 namespace {
 
 constexpr size_t kRecordLimit = 16 * 1024;
-constexpr size_t kTypeLibLimit = 256 * 1024;
 
 void SetError(std::string *error, std::string text) {
   if (error) *error = std::move(text);
