@@ -127,6 +127,21 @@ row=$(sql "SELECT Title, Author, ISBN, QualityOfWriting, TechnicalContentsQualit
   fail "editor: the posted review reads '$row'"
 echo "ok: editor mode inserts and posts a review"
 
+# --- killed while editing: the posted reviews stay, the file stays whole -----
+start Ed.Kai
+nav 3 # Last: the review posted above
+click $((sx + 60)) $((sy + 31))
+xdotool key End
+xdotool type --delay 20 " (unsaved)"
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+[ "$(sql 'PRAGMA integrity_check;')" = ok ] || fail "the table file is damaged after a kill"
+[ "$(sql 'SELECT COUNT(*) FROM tomeview;')" -eq "$count1" ] || fail "a kill changed the number of reviews"
+[ "$(sql "SELECT COUNT(*) FROM tomeview WHERE Title = 'Typed In An X Window';")" -eq 1 ] ||
+  fail "the posted review is gone after a kill"
+echo "ok: a kill during an edit loses only the unposted change"
+
 # --- a second copy on the same table is refused, the file stays as it was -----
 cp "$db" "$work/before.db"
 start Ed.Kai
