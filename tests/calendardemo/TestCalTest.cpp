@@ -9,11 +9,6 @@
 
 namespace {
 
-// The demo's calendar, with the class-internal operations opened for reading.
-TProbeCalendar *Probe(TColorCalendar *Calendar) {
-  return static_cast<TProbeCalendar *>(Calendar);
-}
-
 struct TDemo {
   TDemo() {
     Form = CreateForm<TForm1>(nullptr);
@@ -152,11 +147,11 @@ TEST(TestCal, NextAndPriorResetToTheCurrentBase) {
 
 TEST(TestCal, StartShowsEveryDayYellowOnBlue) {
   TDemo demo;
-  TProbeCalendar *calendar = Probe(demo.Form->ColorCalendar1);
+  TColorCalendar *calendar = demo.Form->ColorCalendar1;
   const QImage image = calendar->grab().toImage();
   for (int row = 0; row < 7; ++row) {
     for (int col = 0; col < 7; ++col) {
-      const bool isDay = calendar->DayOfCell(col, row) >= 1;
+      const bool isDay = row > 0 && !calendar->CellText(col, row).isEmpty();
       EXPECT_EQ(StripColours(image, calendar->CellRect(col, row)),
                 std::set<QRgb>{Rgb(isDay ? clYellow : clBlue)})
           << "cell " << col << "," << row;
