@@ -182,6 +182,10 @@ private:
     if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
       Fail(FPath, "cannot open the database: " + Message());
     sqlite3_extended_result_codes(FDb, 1);
+    // SQLite quietly opens a write-protected file read-only; the editor would then
+    // only learn it when a post fails, with the user's edit in hand.
+    if (!FReadOnly && sqlite3_db_readonly(FDb, "main") == 1)
+      Fail(FPath, "the file is write-protected; it can be opened read-only only");
     if (!FReadOnly) {
       Exec("PRAGMA journal_mode=DELETE");
       Exec("PRAGMA synchronous=FULL");

@@ -139,14 +139,18 @@ TEST(DataSet, StateMachine) {
   t.Next(); // leaving a modified record posts it
   EXPECT_EQ(std::get<std::string>(form.Data.Rows[0][0]), "A2");
 
+  t.Delete(); // "B" goes; "C" takes its place
+  EXPECT_EQ(form.Title->AsString(), "C");
+  EXPECT_EQ(t.RecordCount(), 3);
+
   t.Close();
   EXPECT_EQ(t.State(), dsInactive);
   EXPECT_TRUE(form.Title->IsNull());
   EXPECT_EQ(states, (std::vector<TDataSetState>{dsBrowse, dsEdit, dsBrowse, dsInsert, dsBrowse,
                                                 dsEdit, dsBrowse, dsInactive}));
-  EXPECT_EQ(form.Log,
-            (std::vector<std::string>{"AfterOpen", "AfterScroll", "AfterScroll", "AfterCancel",
-                                      "AfterPost", "AfterScroll", "AfterPost", "AfterScroll"}));
+  EXPECT_EQ(form.Log, (std::vector<std::string>{"AfterOpen", "AfterScroll", "AfterScroll",
+                                                "AfterCancel", "AfterPost", "AfterScroll",
+                                                "AfterPost", "AfterScroll", "AfterDelete"}));
 }
 
 TEST(DataSet, EditInsertsIntoAnEmptyTableAndIsANoOpWhileEditing) {
