@@ -702,6 +702,10 @@ void TWinControl::Resize() {
   TControl::Resize();
 }
 
+bool TWinControl::IsNativePart(const QWidget *Widget) const {
+  return FNative && (Widget == FNative || FNative->isAncestorOf(Widget));
+}
+
 void TWinControl::SetNativeControl(QWidget *Native) {
   FNative = Native;
   Native->setParent(this);
@@ -710,6 +714,9 @@ void TWinControl::SetNativeControl(QWidget *Native) {
   Native->setGeometry(inset, inset, r.Width(), r.Height());
   Native->setMouseTracking(true);
   Native->installEventFilter(this);
+  // Compound widgets (an editable combo box) type into an inner widget; its
+  // keys and focus changes count as the control's too.
+  for (QWidget *inner : Native->findChildren<QWidget *>()) inner->installEventFilter(this);
   setFocusProxy(Native);
   Native->show();
 }
@@ -738,19 +745,35 @@ bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
   case QEvent::FocusIn:
   case QEvent::FocusOut: {
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
-    // Switching windows or opening a popup is no focus change inside the form.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
-    if (Target != this && Target != FNative) return false;
+    if (reason == Qt::PopupFocusReason) return false;
+    if (Target != this && !IsNativePart(Target)) return false;
+    // Focus leaving with the window, and coming back with it, is no change
+    // inside the form; a control that gets the focus when its form first
+    // becomes active is entered.
+    TCustomForm *form = GetParentForm();
     if (Event->type() == QEvent::FocusIn) {
-      if (TCustomForm *form = GetParentForm(); form && form != this) form->FActiveControl = this;
+      if (form && form->FEntered == this) return false;
+      if (form) {
+        if (form != this) form->FActiveControl = this;
+        form->FEntered = this;
+      }
       DoEnter();
     } else {
+      if (reason == Qt::ActiveWindowFocusReason) return false;
+      if (form && form->FEntered == this) form->FEntered = nullptr;
       DoExit();
     }
     return false;
   }
   case QEvent::Resize:
-    if (Target == FNative) return false;
+    if (Target != this) return false;
+    return TControl::DispatchEvent(Event, Target);
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+    // Mouse input of an inner part reaches the native widget anyway.
+    if (Target != this && Target != FNative) return false;
     return TControl::DispatchEvent(Event, Target);
   default:
     return TControl::DispatchEvent(Event, Target);

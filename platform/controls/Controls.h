@@ -369,6 +369,7 @@ private:
   friend class TControl;
   friend class TCustomForm;
   bool DispatchKey(QEvent *Event, QWidget *Target);
+  bool IsNativePart(const QWidget *Widget) const;
   void AlignNow(TControl *Moved);
   void ApplyTabOrder();
 

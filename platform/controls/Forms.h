@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class QEventLoop;
@@ -115,6 +116,8 @@ private:
   TFormStyle FFormStyle = fsNormal;
   bool FKeyPreview = false;
   TWinControl *FActiveControl = nullptr;
+  // The control whose OnEnter ran last and whose OnExit has not yet.
+  QPointer<QWidget> FEntered;
   TModalResult FModalResult = mrNone;
   QEventLoop *FModalLoop = nullptr;
   bool FClosing = false;

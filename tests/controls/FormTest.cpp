@@ -7,6 +7,7 @@
 #include "StdCtrls.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,36 @@ TEST(Form, FocusNeedsAVisibleWindow) {
   panel->SetFocus();
   EXPECT_TRUE(panel->Focused());
   EXPECT_EQ(form->ActiveControl(), panel);
+  delete form;
+}
+
+TEST(Form, DeactivateWhenAnotherWindowBecomesActive) {
+  TApplication app;
+  auto *first = CreateForm<TForm>(nullptr);
+  auto *second = CreateForm<TForm>(nullptr);
+  int deactivations = 0;
+  first->OnDeactivate = [&](TObject *sender) {
+    EXPECT_EQ(sender, first);
+    ++deactivations;
+  };
+  first->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+  second->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+  EXPECT_EQ(deactivations, 1);
+  delete second;
+  delete first;
+}
+
+TEST(Form, ScreenCenterPlacesTheFrameInTheMiddle) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 300, 200);
+  form->SetPosition(poScreenCenter);
+  const int expectedLeft =
+      (QGuiApplication::primaryScreen()->availableGeometry().width() - 300) / 2;
+  form->Show();
+  EXPECT_NEAR(form->Left(), expectedLeft, 4); // the desktop's frame may differ a little
   delete form;
 }
 

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -169,6 +170,41 @@ TEST_F(Input, AFormWithoutControlsGetsItsKeys) {
   QTest::keyClick(Form->windowHandle(), Qt::Key_O);
   QTest::keyClick(Form->windowHandle(), Qt::Key_K);
   EXPECT_EQ(typed, "ok");
+}
+
+TEST_F(Input, EnterAndExitFollowTheFocus) {
+  auto *first = new TEditProbe(Form);
+  first->SetParent(Form);
+  auto *second = new TEditProbe(Form);
+  second->SetParent(Form);
+  second->SetTop(30);
+  std::vector<std::string> log;
+  first->OnEnter = [&](TObject *) { log.push_back("enter first"); };
+  first->OnExit = [&](TObject *) { log.push_back("exit first"); };
+  second->OnEnter = [&](TObject *) { log.push_back("enter second"); };
+  ShowActive();
+  first->SetFocus();
+  second->SetFocus();
+  EXPECT_EQ(log, (std::vector<std::string>{"enter first", "exit first", "enter second"}));
+  EXPECT_EQ(Form->ActiveControl(), second);
+}
+
+TEST_F(Input, TypingIntoACompoundNativeWidgetRunsTheHandlers) {
+  struct TEditableCombo : TWinControl {
+    explicit TEditableCombo(TComponent *owner) : TWinControl(owner), Combo(new QComboBox) {
+      Combo->setEditable(true);
+      SetNativeControl(Combo);
+      SetTabStop(true);
+    }
+    QComboBox *Combo;
+  };
+  auto *combo = new TEditableCombo(Form);
+  combo->SetParent(Form);
+  combo->OnKeyPress = [](TObject *, char &key) { key = static_cast<char>(toupper(key)); };
+  ShowActive();
+  combo->SetFocus();
+  QTest::keyClicks(QApplication::focusWidget(), "arial");
+  EXPECT_EQ(combo->Combo->currentText(), "ARIAL");
 }
 
 TEST_F(Input, DisabledControlTakesNoClicks) {
