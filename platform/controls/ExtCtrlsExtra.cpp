@@ -18,7 +18,21 @@ TRadioGroup::TRadioGroup(TComponent *AOwner) : TWinControl(AOwner), FGroupBox(ne
   SetTabStop(true);
   SetParentColor(true);
   SetNativeControl(FGroupBox);
+  ApplyFrameStyle();
   SetBounds(Left(), Top(), 185, 105);
+}
+
+void TRadioGroup::ApplyFrameStyle() {
+  // The platform's group frame: an etched line whose top runs through the
+  // middle of the title, the title a few pixels from the left edge. Qt's own
+  // styles put the title above the frame, which leaves no room in a group
+  // only two text lines high.
+  const int textHeight = QFontMetrics(Font()->Handle()).height();
+  FGroupBox->setStyleSheet(
+      QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
+                     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                     " left: 7px; padding: 0px 1px; }")
+          .arg(textHeight / 2));
 }
 
 TRadioGroup::~TRadioGroup() = default;
@@ -126,6 +140,7 @@ void TRadioGroup::TextChanged() {
 
 void TRadioGroup::FontChanged() {
   TWinControl::FontChanged();
+  ApplyFrameStyle();
   ArrangeButtons();
 }
 

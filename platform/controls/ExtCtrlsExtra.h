@@ -44,6 +44,7 @@ protected:
 private:
   void BuildButtons();
   void ArrangeButtons();
+  void ApplyFrameStyle();
   void ButtonToggled(int Index, bool Checked);
   void CheckButton(int Index);
 
