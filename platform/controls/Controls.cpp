@@ -768,6 +768,11 @@ bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
   case QEvent::Resize:
     if (Target != this) return false;
     return TControl::DispatchEvent(Event, Target);
+  case QEvent::ChildRemoved:
+    // An aligned child that goes away (deleted or moved to another parent)
+    // leaves its room to the others.
+    if (Target == this) AlignNow(nullptr);
+    return false;
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
   case QEvent::MouseButtonDblClick:

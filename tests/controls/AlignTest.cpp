@@ -83,6 +83,10 @@ TEST(Align, FollowsTheParentsSize) {
   EXPECT_EQ(client->BoundsRect(), Rect(0, 10, 300, 50));
   top->SetVisible(false);
   EXPECT_EQ(client->BoundsRect(), Rect(0, 0, 300, 50));
+  top->SetVisible(true);
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 10, 300, 50));
+  delete top;
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 0, 300, 50));
 }
 
 TEST(Align, PanelBevelsAndBorderShrinkTheClientArea) {

@@ -207,6 +207,21 @@ TEST_F(Input, TypingIntoACompoundNativeWidgetRunsTheHandlers) {
   EXPECT_EQ(combo->Combo->currentText(), "ARIAL");
 }
 
+TEST_F(Input, HintsShowTheShortPartWhereShowHintHolds) {
+  auto *panel = new TWinControl(Form);
+  panel->SetParent(Form);
+  auto *inner = new TClickProbe(Form);
+  inner->SetParent(panel);
+  inner->SetHint("First record|Moves to the first record");
+  EXPECT_EQ(inner->toolTip(), "First record");
+  EXPECT_FALSE(inner->ShowHint()) << "forms show no hints by default";
+  Form->SetShowHint(true);
+  EXPECT_TRUE(inner->ShowHint()) << "taken from the parents";
+  inner->SetShowHint(false);
+  EXPECT_FALSE(inner->ShowHint());
+  EXPECT_FALSE(inner->ParentShowHint());
+}
+
 TEST_F(Input, DisabledControlTakesNoClicks) {
   auto *c = new TClickProbe(Form);
   c->SetParent(Form);
