@@ -45,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Check(!why.empty());
   }
 
-  // An ELF file as bytes on disk.
-  if (FILE *file = std::fopen(ScratchFile().c_str(), "wb")) {
+  // An ELF file as bytes on disk: only inputs that start like one, since
+  // writing a file per input is slow (the fuzzer learns the magic itself).
+  static const std::string kElfMagic("\x7f"
+                                     "ELF");
+  FILE *file = text.starts_with(kElfMagic) ? std::fopen(ScratchFile().c_str(), "wb") : nullptr;
+  if (file) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     if (!ReadVersionInfo(ScratchFile(), &info, &why)) Check(!why.empty());
