@@ -113,6 +113,8 @@ bool TFastCgiFront::Start(const std::string &bindPath, unsigned threads, std::st
     error = "cannot open the FastCGI socket " + bindPath;
     return false;
   }
+  // libfcgi takes a bind path with a colon for TCP, anything else for a socket file.
+  FSocketPath = bindPath.find(':') == std::string::npos ? bindPath : std::string();
   FStopping = false;
   for (unsigned i = 0; i < (threads ? threads : 1); ++i) FWorkers.emplace_back([this] { Serve(); });
   return true;
@@ -138,6 +140,7 @@ void TFastCgiFront::Stop() {
   FWorkers.clear();
   close(FSocket);
   FSocket = -1;
+  if (!FSocketPath.empty()) unlink(FSocketPath.c_str());
 }
 
 } // namespace bridge

@@ -29,7 +29,7 @@ public:
   bool Start(const std::string &bindPath, unsigned threads, std::string &error);
 
   // Stops accepting, lets requests in progress finish, joins the workers and
-  // closes the socket. Safe to call twice.
+  // closes the socket (removing a Unix socket file). Safe to call twice.
   void Stop();
 
 private:
@@ -37,6 +37,7 @@ private:
 
   TRequestHandler &FHandler;
   int FSocket = -1;
+  std::string FSocketPath; // the Unix socket file to remove at Stop; empty for TCP
   std::atomic<bool> FStopping{false};
   std::vector<std::thread> FWorkers;
 };
