@@ -2,7 +2,9 @@
 
 #include "RequestHandler.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <fcgiapp.h>
 #include <mutex>
 #include <optional>
