@@ -100,7 +100,13 @@ public:
       hr = SQLStatement(args[0], args[1]);
       break;
     }
-    if (Failed(hr)) return RaiseDispException(excepInfo, kSource, FailureText(hr), hr);
+    if (Failed(hr)) {
+      try {
+        return RaiseDispException(excepInfo, kSource, FailureText(hr), hr);
+      } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+      }
+    }
     if (result) {
       VariantClear(result);
       if (id == DISPID_CreateStdResponse) {

@@ -5,6 +5,7 @@
 #include "TypeLib.h"
 
 #include <dlfcn.h>
+#include <new>
 
 // The factory lives as long as the module. Its references keep nothing
 // alive (it is not deleted at zero); only LockServer counts for unloading.
@@ -54,9 +55,17 @@ HRESULT TServerModule::GetClassObject(const CLSID *clsid, const IID *iid, void *
   if (!clsid || !iid || !object) return E_POINTER;
   *object = nullptr;
   if (!(*clsid == FClass.Clsid)) return CLASS_E_CLASSNOTAVAILABLE;
-  std::call_once(FStarted, [this] {
-    if (FStartUp) FStartUp();
-  });
+  // Nothing may unwind into a host through a C entry point; a start-up that
+  // failed runs again on the next request.
+  try {
+    std::call_once(FStarted, [this] {
+      if (FStartUp) FStartUp();
+    });
+  } catch (const std::bad_alloc &) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
   return FFactory->QueryInterface(*iid, object);
 }
 
