@@ -132,13 +132,17 @@ void TDataSet::UnbindFields() {
   for (TField *field : own) delete field;
 }
 
+// Reads the cursor's record into the buffer. On a read failure the dataset keeps
+// its record (buffer and identity); the next operation brings the cursor back.
 void TDataSet::ReadCurrent() {
-  FHasCurrent = FCursor->Index() >= 0;
-  if (FHasCurrent) {
+  if (FCursor->Index() >= 0) {
+    TRecordValues values = FCursor->ReadRecord();
     FCurrent = FCursor->Bookmark();
-    FBuffer = FCursor->ReadRecord();
+    FBuffer = std::move(values);
+    FHasCurrent = true;
   } else {
     FBuffer.assign(FCursor->FieldDefs().size(), TFieldValue());
+    FHasCurrent = false;
   }
 }
 
@@ -273,11 +277,16 @@ void TDataSet::Post() {
     UpdateCursorPos();
     FCursor->ModifyRecord(FBuffer);
   }
+  // The record is stored and current: from here on the dataset browses, even if
+  // re-reading it fails, so that a retry cannot store it twice.
+  FCurrent = FCursor->Bookmark();
+  FHasCurrent = true;
   FModified = false;
   FOldBuffer.clear();
-  ReadCurrent(); // show what was stored
   FBof = FEof = false;
   SetState(dsBrowse);
+  UpdateCursorPos(); // the state change's listeners may have moved the cursor
+  ReadCurrent();     // show what was stored
   DataEvent(deDataSetChange);
   Fire(AfterPost, this);
 }

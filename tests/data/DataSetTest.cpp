@@ -382,3 +382,28 @@ TEST(DataSet, DataSourceTellsLinksAndEvents) {
 }
 
 } // namespace
+
+namespace {
+
+// Fixed fault: a listener that asks for the record number while a post changes
+// the state (as the window's display does) moved the engine's cursor back to the
+// record before the insert, and the post then showed that record.
+TEST(DataSetFixed, PostShowsTheNewRecordWhenListenersMoveTheCursor) {
+  TReviewForm form;
+  form.Data.Rows = {Review("A", "1"), Review("B", "2")};
+  TTable &t = *form.Table1;
+  std::vector<int> numbers;
+  form.DataSource1->OnStateChange = [&](TObject *) {
+    if (t.Active() && !t.IsEmpty()) numbers.push_back(EngineRecordNumber(t));
+  };
+  t.Open();
+  t.Insert();
+  form.ISBN->SetAsString("3");
+  form.Title->SetAsString("C");
+  t.Post();
+  EXPECT_EQ(form.Title->AsString(), "C");
+  EXPECT_EQ(EngineRecordNumber(t), 3);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 1, 3})) << "open, insert (still on A), post";
+}
+
+} // namespace
