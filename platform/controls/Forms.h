@@ -182,9 +182,9 @@ public:
   // Full path of the program file.
   String ExeName() const;
 
-  // The standard error box: a message box titled with the application's
-  // title, showing the message (a full stop added where the platform adds
-  // one), with one OK button. Returns when the user closed it.
+  // The standard error box: an error message box titled with the
+  // application's title, showing the message exactly as raised, with one OK
+  // button. Returns when the user closed it.
   void ShowException(const String &Message);
   // Reports the exception being handled: OnException when assigned, the
   // standard error box otherwise. Call inside a catch block.
