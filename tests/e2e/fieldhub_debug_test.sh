@@ -12,10 +12,14 @@ fi
 lp_start_x
 trap 'fh_cleanup; lp_stop_x' EXIT
 
-# Leak checking stays off for this one process: with the library's own xcb GUI
-# thread parked at exit, LeakSanitizer's thread-stopping tracer crashes
-# (signal 11) before it can check anything. Every other sanitizer check stays.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$BRIDGE" debug 2>debug.log &
+# Two sanitizer options are off for this one process, both for system
+# libraries that Qt's X11 platform loads: strict string checks flag
+# libxkbcommon-x11's bounded strndup of an unterminated buffer (a false
+# report), and with the library's own GUI thread parked at exit LeakSanitizer's
+# thread-stopping tracer crashes before it can check anything. Every other
+# check stays on.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0" \
+  "$BRIDGE" debug 2>debug.log &
 pid=$!
 FH_PIDS+=("$pid")
 for i in $(seq 100); do
