@@ -169,6 +169,15 @@ TEST(Form, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
   delete form;
 }
 
+TEST(Form, OnExceptionReplacesTheErrorBox) {
+  TApplication app;
+  std::vector<QString> seen;
+  app.OnException = [&](TObject *, const Exception &e) { seen.push_back(e.Message()); };
+  TObject sender;
+  CallGuarded(&sender, [] { throw EConvertError("'' is not a valid integer value"); });
+  EXPECT_EQ(seen, std::vector<QString>{"'' is not a valid integer value"});
+}
+
 TEST(Form, ExceptionInOnCreateIsShownAndTheFormStays) {
   TApplication app;
   struct TFailingForm : TForm {
