@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 
 namespace {
@@ -236,14 +237,10 @@ void TFont::Assign(const TFont &Source) {
 }
 
 namespace {
-QString MapFamily(const QString &name) {
-  const QString lower = name.toLower();
+QString LookUpFamily(const QString &lower, const QString &name) {
   if (lower.isEmpty() || lower == u"ms sans serif" || lower == u"system" ||
-      lower == u"ms shell dlg") {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-      return QStringLiteral("Sans Serif");
+      lower == u"ms shell dlg")
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  }
   static const struct {
     const char16_t *from;
     const char *to;
@@ -251,11 +248,21 @@ QString MapFamily(const QString &name) {
                      {u"times new roman", "Liberation Serif"},
                      {u"courier new", "Liberation Mono"}};
   for (const auto &twin : metricTwins)
-    if (lower == QStringView(twin.from) &&
-        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-        QFontDatabase::hasFamily(QString::fromLatin1(twin.to)))
+    if (lower == QStringView(twin.from) && QFontDatabase::hasFamily(QString::fromLatin1(twin.to)))
       return QString::fromLatin1(twin.to);
   return name;
+}
+
+// The installed family for a stored font name. Asking the font database is
+// slow next to building a control, and every control has a font, so each
+// name is looked up once per process.
+QString MapFamily(const QString &name) {
+  if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return name;
+  static QHash<QString, QString> cache;
+  const QString lower = name.toLower();
+  auto it = cache.constFind(lower);
+  if (it == cache.constEnd()) it = cache.insert(lower, LookUpFamily(lower, name));
+  return *it;
 }
 } // namespace
 
