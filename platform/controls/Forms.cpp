@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
+#include <cstdio>
 
 TApplication *Application = nullptr;
 TScreen *Screen = nullptr;
@@ -428,10 +429,23 @@ void TApplication::Install() {
   Screen = new TScreen(this);
   FTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const String &Message) {
-    if (OnException)
+    if (OnException) {
       OnException(Sender, Exception(Message));
-    else
-      ShowException(Message);
+    } else if (FShowingException) {
+      // An error box runs its own event loop; a handler that fails there
+      // again (a paint handler repainting behind the box) would stack boxes
+      // without end. The error still gets out, on standard error.
+      std::fprintf(stderr, "%s\n", Message.toLocal8Bit().constData());
+    } else {
+      FShowingException = true;
+      try {
+        ShowException(Message);
+      } catch (...) {
+        FShowingException = false;
+        throw;
+      }
+      FShowingException = false;
+    }
   });
 }
 

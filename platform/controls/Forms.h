@@ -187,7 +187,9 @@ public:
   // button. Returns when the user closed it.
   void ShowException(const String &Message);
   // Reports the exception being handled: OnException when assigned, the
-  // standard error box otherwise. Call inside a catch block.
+  // standard error box otherwise. Call inside a catch block. An exception
+  // that fails while an error box is open goes to standard error instead of
+  // a second box (a failing paint handler would otherwise stack boxes).
   void HandleException(TObject *Sender);
   TExceptionEvent OnException;
 
@@ -206,6 +208,7 @@ private:
   TCustomForm *FMainForm = nullptr;
   String FTitle;
   bool FTerminated = false;
+  bool FShowingException = false;
   TExceptionReporter FPreviousReporter;
 };
 

@@ -169,6 +169,39 @@ TEST(Form, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
   delete form;
 }
 
+TEST(Form, AFailingPaintHandlerShowsOneBoxNotEndlessOnes) {
+  TApplication app;
+  struct TBrokenPaint : TCustomControl {
+    using TCustomControl::TCustomControl;
+    int Paints = 0;
+    void Paint() override {
+      ++Paints;
+      throw Exception("cannot paint");
+    }
+  };
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *broken = new TBrokenPaint(form);
+  broken->SetParent(form);
+  // The box stays open a while, with repaints of the control requested.
+  int seenBoxes = 0;
+  std::function<void()> poll = [&] {
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+      ++seenBoxes;
+      broken->Repaint();
+      QTimer::singleShot(50, box, [box] { box->buttons().first()->click(); });
+      return;
+    }
+    QTimer::singleShot(10, poll);
+  };
+  QTimer::singleShot(10, poll);
+  form->Show();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return seenBoxes > 0 && !QApplication::activeModalWidget(); }, 5000));
+  EXPECT_EQ(seenBoxes, 1);
+  EXPECT_GE(broken->Paints, 2);
+  delete form;
+}
+
 TEST(Form, OnExceptionReplacesTheErrorBox) {
   TApplication app;
   std::vector<QString> seen;
