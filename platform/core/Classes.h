@@ -24,10 +24,11 @@ using TNotifyEvent = std::function<void(TObject *Sender)>;
 //   Next->OnClick = Bind(this, &TForm1::NextClick);
 // The object must outlive every call of the returned handler; forms own the
 // components whose events they bind, so this holds for form handlers.
-template <class C, class R, class... Args>
-std::function<R(Args...)> Bind(C *object, R (C::*method)(Args...)) {
-  return [object, method](Args... args) -> R {
-    return (object->*method)(std::forward<Args>(args)...);
+template <class C, class B, class R, class... Args>
+std::function<R(Args...)> Bind(C *object, R (B::*method)(Args...)) {
+  B *target = object; // the method may belong to a base class of the form
+  return [target, method](Args... args) -> R {
+    return (target->*method)(std::forward<Args>(args)...);
   };
 }
 

@@ -217,6 +217,18 @@ TEST(Events, BoundMethodGetsTheSenderAndUnassignedIsSkipped) {
   EXPECT_EQ(form.Senders, std::vector<TObject *>{&sender});
 }
 
+TEST(Events, HandlersWithInOutArgumentsAndBaseClassMethods) {
+  struct TBase {
+    void KeyPress(TObject *, char &key) { key = 'X'; }
+  };
+  struct TDerived : TBase {};
+  TDerived form;
+  std::function<void(TObject *, char &)> event = Bind(&form, &TBase::KeyPress);
+  char key = 'a';
+  Fire(event, nullptr, key);
+  EXPECT_EQ(key, 'X');
+}
+
 TEST(Events, CallGuardedReportsAndStops) {
   std::vector<std::pair<TObject *, QString>> reports;
   TExceptionReporter previous = SetExceptionReporter(
