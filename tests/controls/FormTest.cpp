@@ -263,6 +263,40 @@ TEST(Form, DeactivateWhenAnotherWindowBecomesActive) {
   delete first;
 }
 
+// The splash and about windows: close on deactivation or a click, free
+// themselves on close. Hiding a window deactivates it, which closes it again
+// while it is closing; that second close must do nothing.
+TEST(Form, AWindowThatClosesOnDeactivationFreesItselfOnce) {
+  TApplication app;
+  auto *main = CreateForm<TForm>(nullptr);
+  auto *splash = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(splash);
+  panel->SetParent(splash);
+  panel->SetAlign(alClient);
+  int closes = 0, deactivations = 0;
+  splash->OnDeactivate = [&](TObject *sender) {
+    ++deactivations;
+    Screen->SetCursor(crArrow);
+    splash->Close();
+    EXPECT_EQ(sender, splash);
+  };
+  panel->OnClick = [&](TObject *) { splash->Close(); };
+  splash->OnClose = [&](TObject *, TCloseAction &action) {
+    ++closes;
+    action = caFree;
+  };
+  QPointer<QWidget> alive(splash);
+  main->Show();
+  splash->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(splash));
+  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 2000));
+  EXPECT_EQ(closes, 1);
+  EXPECT_LE(deactivations, 1);
+  Screen->SetCursor(crDefault);
+  delete main;
+}
+
 TEST(Form, ScreenCenterPlacesTheFrameInTheMiddle) {
   TApplication app;
   auto *form = CreateForm<TForm>(nullptr);
