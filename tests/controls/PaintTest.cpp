@@ -132,6 +132,20 @@ TEST(Paint, InvalidateIsServedLater) {
   delete form;
 }
 
+// The splash is shown and painted before the event loop runs.
+TEST(Paint, AShownWindowPaintsAtOnceOnUpdate) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *probe = new TPaintProbe(form);
+  probe->SetParent(form);
+  int paints = 0;
+  probe->Painting = [&](TCanvas *) { ++paints; };
+  form->Show();
+  form->Update();
+  EXPECT_GT(paints, 0);
+  delete form;
+}
+
 TEST(Paint, ParentColorAndFontFollowTheParent) {
   TWinControl parent(nullptr);
   parent.SetColor(clNavy);
