@@ -62,6 +62,11 @@ Qt::CursorShape CursorShape(TCursor Cursor) {
   }
 }
 
+TPoint CursorPos() {
+  const QPoint p = QCursor::pos();
+  return TPoint{p.x(), p.y()};
+}
+
 TControl *FindControl(QWidget *Widget) {
   for (QWidget *w = Widget; w; w = w->parentWidget())
     if (auto *c = dynamic_cast<TControl *>(w)) return c;

@@ -146,6 +146,8 @@ public:
   virtual void SetClientHeight(int Value);
   TPoint ClientToScreen(TPoint P) const;
   TPoint ScreenToClient(TPoint P) const;
+  // Screen position of the client area's top-left corner.
+  TPoint ClientOrigin() const { return ClientToScreen(TPoint{0, 0}); }
 
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
@@ -419,6 +421,9 @@ protected:
 private:
   TCanvas FCanvas;
 };
+
+// The mouse pointer's position in screen coordinates.
+TPoint CursorPos();
 
 // The TControl that stands for a widget: the widget itself or the nearest
 // control above it (a native widget hosted by a control). Null when none.

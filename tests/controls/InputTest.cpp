@@ -172,6 +172,18 @@ TEST_F(Input, AFormWithoutControlsGetsItsKeys) {
   EXPECT_EQ(typed, "ok");
 }
 
+TEST_F(Input, ScreenAndClientCoordinates) {
+  auto *c = new TClickProbe(Form); // at 10, 10 on the form
+  c->SetParent(Form);
+  ShowActive();
+  const TPoint origin = c->ClientOrigin();
+  const QPoint expected = Form->mapToGlobal(QPoint(10, 10));
+  EXPECT_EQ(origin, Point(expected.x(), expected.y()));
+  EXPECT_EQ(c->ScreenToClient(Point(origin.X + 3, origin.Y + 4)), Point(3, 4));
+  QCursor::setPos(origin.X + 5, origin.Y + 6);
+  EXPECT_EQ(c->ScreenToClient(CursorPos()), Point(5, 6));
+}
+
 TEST_F(Input, EnterAndExitFollowTheFocus) {
   auto *first = new TEditProbe(Form);
   first->SetParent(Form);
