@@ -8,6 +8,7 @@
 //   step_us          median of one Next step including the status caption
 //   raw_row_us       median time of reading one row by rowid with a prepared
 //                    SQLite statement (the baseline)
+//   raw_row_excl_us  the same on a connection in exclusive locking mode
 //   vmhwm_mb         peak resident memory of this process at the end
 #include "DataSet.h"
 #include "Fields.h"
@@ -108,11 +109,16 @@ int main(int argc, char **argv) {
     }
   }
 
-  std::vector<double> raw;
-  {
+  // The baseline, twice: a plain connection (SQLite locks and re-checks the file
+  // around every statement) and one in exclusive locking mode, as the engine
+  // opens an exclusive table.
+  std::vector<double> raw, rawExclusive;
+  for (std::vector<double> *times : {&raw, &rawExclusive}) {
     sqlite3 *db = nullptr;
     std::string path = (dir + "tomeview.db").toStdString();
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (times == &rawExclusive)
+      sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT Level, TechnicalContentsQuality, QualityOfWriting, ValueForMoney,"
@@ -127,13 +133,15 @@ int main(int argc, char **argv) {
       if (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < 13; ++c) sink += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
       sqlite3_reset(st);
-      raw.push_back(Microseconds(TClock::now() - start));
+      times->push_back(Microseconds(TClock::now() - start));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
 
-  std::printf("records=%d open_ms=%.3f step_us=%.3f raw_row_us=%.3f vmhwm_mb=%.1f sink=%zu\n",
-              records, Median(opens), Median(steps), Median(raw), VmHwmMb(), sink % 10);
+  std::printf("records=%d open_ms=%.3f step_us=%.3f raw_row_us=%.3f raw_row_excl_us=%.3f "
+              "vmhwm_mb=%.1f sink=%zu\n",
+              records, Median(opens), Median(steps), Median(raw), Median(rawExclusive), VmHwmMb(),
+              sink % 10);
   return 0;
 }

@@ -42,6 +42,7 @@ get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
 awk -v so="$(get "$small" open_ms)" -v lo="$(get "$large" open_ms)" \
     -v ss="$(get "$small" step_us)" -v ls="$(get "$large" step_us)" \
     -v sr="$(get "$small" raw_row_us)" -v lr="$(get "$large" raw_row_us)" \
+    -v sx="$(get "$small" raw_row_excl_us)" -v lx="$(get "$large" raw_row_excl_us)" \
     -v mem="$(get "$large" vmhwm_mb)" \
     -v wso="$(get "$wsmall" window_open_ms)" -v wlo="$(get "$wlarge" window_open_ms)" \
     -v wss="$(get "$wsmall" window_step_us)" -v wls="$(get "$wlarge" window_step_us)" \
@@ -52,7 +53,9 @@ BEGIN {
   printf "%-34s %12.3f %12.3f %10.2f\n", "open to first display (ms)", so, lo, lo / so
   printf "%-34s %12.3f %12.3f %10.2f\n", "Next step incl. caption (us)", ss, ls, ls / ss
   printf "%-34s %12.3f %12.3f %10.2f\n", "raw SQLite row by rowid (us)", sr, lr, lr / sr
+  printf "%-34s %12.3f %12.3f %10.2f\n", "raw row, exclusive locking (us)", sx, lx, lx / sx
   printf "%-34s %12.2f %12.2f\n", "step / raw row", ss / sr, ls / lr
+  printf "%-34s %12.2f %12.2f\n", "step / raw row (exclusive)", ss / sx, ls / lx
   printf "%-34s %12s %12.1f\n", "peak memory (MB)", "", mem
   if (wlo != "") {
     printf "%-34s %12.3f %12.3f %10.2f\n", "window: create to first display (ms)", wso, wlo, wlo / wso

@@ -64,7 +64,7 @@ TFieldDef DefFromDeclaredType(const std::string &name, std::string declared, boo
 class TSqliteCursor final : public TDbCursor {
 public:
   TSqliteCursor(std::string path, bool exclusive, bool readOnly)
-      : FPath(std::move(path)), FReadOnly(readOnly) {
+      : FPath(std::move(path)), FExclusive(exclusive), FReadOnly(readOnly) {
     // The lock comes first: a refused open must not even let SQLite look at the file.
     FLockFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (FLockFd < 0) Fail(FPath, std::string("cannot open the file: ") + std::strerror(errno));
@@ -190,6 +190,12 @@ private:
       Exec("PRAGMA journal_mode=DELETE");
       Exec("PRAGMA synchronous=FULL");
     }
+    // An exclusive open also keeps SQLite's own lock from the first read on (no
+    // write needed, so read-only opens stay read-only): programs that ignore
+    // flock cannot write behind our back, and SQLite no longer locks, unlocks and
+    // re-checks the file around every statement. While the table is open the
+    // journal file stays, emptied, between posts; it goes when the table closes.
+    if (FExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
     ReadSchema();
     LoadOrder();
     FIndex = FRowIds.empty() ? -1 : 0;
@@ -326,6 +332,7 @@ private:
   }
 
   std::string FPath;
+  bool FExclusive;
   bool FReadOnly;
   int FLockFd = -1;
   sqlite3 *FDb = nullptr;

@@ -19,7 +19,10 @@
 // file, in any mode and any process, fails at once with a clear message and
 // touches nothing. The lock is held on a descriptor of its own that is closed
 // only after SQLite's connection, because closing a descriptor drops the
-// process's POSIX locks that SQLite holds on the same file.
+// process's POSIX locks that SQLite holds on the same file. Exclusive opens also
+// put SQLite in exclusive locking mode: its own lock is then held from the first
+// read to the close, which keeps out programs that ignore flock and spares the
+// lock/unlock/re-check around every statement (a step costs a few microseconds).
 //
 // Writes: rollback journal with synchronous=FULL, one transaction per post, so a
 // killed program loses at most the record it had not posted and leaves no WAL

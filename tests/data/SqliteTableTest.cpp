@@ -67,6 +67,16 @@ TEST(SqliteTable, SecondOpenOfTheTableIsRefused) {
     auto sameProcess = dir.Table(c.secondReadOnly);
     EXPECT_TRUE(MessageOf([&] { sameProcess->Open(); }).contains("in use by another program"))
         << c.name;
+    // A program that ignores flock and writes through SQLite is kept out too.
+    sqlite3 *foreign = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(dir.Path().toUtf8().constData(), &foreign, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(foreign, "INSERT INTO tomeview (ISBN, Title) VALUES ('9', 'Foreign')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << c.name;
+    sqlite3_close(foreign);
     EXPECT_EQ(FileBytes(dir.Path()), before) << c.name;
     EXPECT_EQ(DirEntries(dir.Dir.path()), entries) << c.name;
 
@@ -243,6 +253,8 @@ TEST(SqliteTable, SequenceNumbersFollowInsertionOrder) {
   t->Last();
   t->UpdateCursorPos();
   EXPECT_EQ(t->Handle()->GetRecordProps().SeqNum, 3);
+  t->Close();
+  EXPECT_EQ(DirEntries(dir.Dir.path()), QStringList{"tomeview.db"}) << "no companion file stays";
 }
 
 TEST(SqliteTable, OpenFailuresNameTheTable) {
