@@ -15,9 +15,9 @@
 
 TRadioGroup::TRadioGroup(TComponent *AOwner) : TWinControl(AOwner), FGroupBox(new QGroupBox) {
   FClicksFromMouse = false;
-  SetTabStop(true);
   SetParentColor(true);
   SetNativeControl(FGroupBox);
+  SetTabStop(true); // after the body exists: its focus policy follows
   ApplyFrameStyle();
   SetBounds(Left(), Top(), 185, 105);
 }
@@ -75,10 +75,6 @@ void TRadioGroup::CheckButton(int Index) {
     FButtons[static_cast<std::size_t>(i)]->setChecked(i == Index);
   }
   FUpdating = false;
-  if (Index >= 0)
-    FGroupBox->setFocusProxy(FButtons[static_cast<std::size_t>(Index)]);
-  else if (!FButtons.empty())
-    FGroupBox->setFocusProxy(FButtons.front());
 }
 
 void TRadioGroup::ButtonToggled(int Index, bool Checked) {
@@ -101,7 +97,9 @@ void TRadioGroup::BuildButtons() {
   for (int i = 0; i < FItems.size(); ++i) {
     auto *button = new QRadioButton(FItems[i], FGroupBox);
     button->setAutoExclusive(false);
-    button->setFocusPolicy(Qt::StrongFocus);
+    // The group takes the focus as one stop of the keyboard order; its arrow
+    // keys move the selection (KeyDown).
+    button->setFocusPolicy(Qt::NoFocus);
     // The platform's buttons keep their text close to the circle; columns
     // are narrow (a fifth of the group), so keep Qt's gap small as well.
     button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
@@ -131,6 +129,22 @@ void TRadioGroup::ArrangeButtons() {
                                                        (i % perColumn) * buttonHeight + topMargin,
                                                        buttonWidth, buttonHeight);
   }
+}
+
+void TRadioGroup::KeyDown(Word &Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  const int count = static_cast<int>(FButtons.size());
+  if (count == 0) return;
+  int step = 0;
+  if (Key == VK_LEFT || Key == VK_UP)
+    step = -1;
+  else if (Key == VK_RIGHT || Key == VK_DOWN)
+    step = 1;
+  else
+    return;
+  Key = 0;
+  // As a click on the neighbouring button: a changed selection raises OnClick.
+  SetItemIndex(FItemIndex < 0 ? 0 : std::clamp(FItemIndex + step, 0, count - 1));
 }
 
 void TRadioGroup::TextChanged() {

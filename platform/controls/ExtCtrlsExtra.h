@@ -20,7 +20,8 @@ class QScrollBar;
 // below -1) clears the selection; a value beyond the last item selects the last
 // item. Selecting a button other than the one already selected, by code or by
 // the user, raises OnClick once; re-selecting the selected one raises nothing.
-// A disabled group takes no clicks and greys its items.
+// A disabled group takes no clicks and greys its items. The group is one stop
+// of the keyboard order; its arrow keys select the previous or next item.
 class TRadioGroup : public TWinControl {
 public:
   explicit TRadioGroup(TComponent *AOwner);
@@ -36,6 +37,7 @@ public:
   void SetItemIndex(int Value);
 
 protected:
+  void KeyDown(Word &Key, TShiftState Shift) override;
   void TextChanged() override;
   void FontChanged() override;
   void Resize() override;

@@ -170,11 +170,11 @@ void TLabel::AccessKeyPressed() {
 
 TComboBox::TComboBox(TComponent *AOwner) : TWinControl(AOwner), FCombo(new QComboBox) {
   FClicksFromMouse = false;
-  SetTabStop(true);
   SetColor(clWindow);
   FCombo->setEditable(true);
   FCombo->setInsertPolicy(QComboBox::NoInsert);
   SetNativeControl(FCombo);
+  SetTabStop(true); // after the body exists: its focus policy follows
   GreyWhenDisabled(FCombo);
   SetBounds(Left(), Top(), 145, 21);
   // activated is raised for a user's choice only, never for a change made

@@ -41,9 +41,9 @@ bool IsNumeric(const TField *field) {
 
 TDBEdit::TDBEdit(TComponent *AOwner) : TWinControl(AOwner), FEdit(new QLineEdit) {
   FClicksFromMouse = true;
-  SetTabStop(true);
   SetColor(clWindow);
   SetNativeControl(FEdit);
+  SetTabStop(true); // after the body exists: its focus policy follows
   SetBounds(Left(), Top(), 121, 21);
   FEdit->setReadOnly(true);
   QObject::connect(FEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -171,9 +171,9 @@ void TDBEdit::DoExit() {
 
 TDBMemo::TDBMemo(TComponent *AOwner) : TWinControl(AOwner), FMemo(new QPlainTextEdit) {
   FClicksFromMouse = true;
-  SetTabStop(true);
   SetColor(clWindow);
   SetNativeControl(FMemo);
+  SetTabStop(true); // after the body exists: its focus policy follows
   SetBounds(Left(), Top(), 185, 89);
   FMemo->setReadOnly(true);
   FMemo->setTabChangesFocus(true);

@@ -642,3 +642,26 @@ TEST(OpenFailure, TheWindowOpensWithoutRecords) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// Keyboard order
+
+TEST(Keyboard, TabFollowsTheDataControlsOrder) {
+  TTableDir table({Review(1, {1, 2, 3, 4})});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  const std::vector<TWinControl *> order = {
+      form->EditTitle,     form->EditAuthor,  form->EditISBN,    form->EditPublisher,
+      form->EditPrice,     form->EditCode,    form->DBImage1,    form->DBMemo1,
+      form->LevelComboBox, form->RadioGroup1, form->RadioGroup2, form->RadioGroup3,
+      form->RadioGroup4};
+  form->EditTitle->SetFocus();
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    TControl *focused = FindControl(QApplication::focusWidget());
+    ASSERT_EQ(focused, order[i]) << "after " << order[i - 1]->Name().toStdString() << " came "
+                                 << (focused ? focused->Name().toStdString() : "nothing");
+  }
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}

@@ -94,10 +94,22 @@ TEST(RadioGroup, UserClickRaisesOnClickOnlyOnAChange) {
   EXPECT_EQ(group->ItemIndex(), 3);
   EXPECT_TRUE(good->isChecked());
   EXPECT_EQ(clicks, 1);
+  // The arrow keys select the neighbour, as clicking it would.
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  group->SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(group->ItemIndex(), 4);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // already the last
+  EXPECT_EQ(group->ItemIndex(), 4);
+  EXPECT_EQ(clicks, 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(group->ItemIndex(), 3);
+  EXPECT_EQ(clicks, 3);
   group->SetEnabled(false);
   QTest::mouseClick(group->findChildren<QRadioButton *>().at(0), Qt::LeftButton);
   EXPECT_EQ(group->ItemIndex(), 3);
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks, 3);
 }
 
 TEST(ComboBox, ItemIndexRulesAreSilent) {
