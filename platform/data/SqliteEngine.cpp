@@ -168,7 +168,15 @@ public:
   }
 
 private:
-  std::string Message() const { return FDb ? sqlite3_errmsg(FDb) : "out of memory"; }
+  std::string Message() const {
+    if (!FDb) return "out of memory";
+    // A write was cut off (the program was killed during a post): SQLite must
+    // roll it back before anyone reads, which a read-only open may not do.
+    if (sqlite3_extended_errcode(FDb) == SQLITE_READONLY_ROLLBACK)
+      return "an interrupted write must be rolled back first; open the table once for "
+             "editing to recover it";
+    return sqlite3_errmsg(FDb);
+  }
 
   void RequireRecord() const {
     if (FIndex < 0) Fail(FPath, "there is no current record");

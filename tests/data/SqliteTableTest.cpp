@@ -168,6 +168,55 @@ TEST(SqliteTable, KilledWriterLosesNoPostedRecord) {
   sqlite3_close(db);
 }
 
+// A writer killed in the middle of a transaction leaves a hot journal. A
+// read-only session may not roll it back: it is refused with a clear message and
+// writes nothing; the next editing session recovers the table.
+TEST(SqliteTable, WriterKilledMidTransactionIsRecoveredByTheNextEditor) {
+  TTableDir dir("create");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A tiny cache makes SQLite write pages into the file before the commit.
+    sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tomeview (ISBN, Title, Comments) VALUES ('x', 't', ?1)", -1,
+                       &st, nullptr);
+    std::string comments(2000, 'c');
+    for (int i = 0; i < 200; ++i) {
+      sqlite3_bind_text(st, 1, comments.c_str(), -1, SQLITE_STATIC);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    (void)!write(ready[1], "r", 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(QFile::exists(dir.Path() + "-journal"));
+
+  QByteArray before = FileBytes(dir.Path());
+  auto browser = dir.Table(true);
+  EXPECT_TRUE(MessageOf([&] { browser->Open(); }).contains("open the table once for editing"));
+  EXPECT_EQ(FileBytes(dir.Path()), before) << "the read-only session wrote nothing";
+
+  auto editor = dir.Table(false);
+  editor->Open();
+  EXPECT_EQ(editor->RecordCount(), 0) << "the cut-off transaction is rolled back";
+  editor->Close();
+  auto again = dir.Table(true);
+  again->Open();
+  EXPECT_EQ(again->RecordCount(), 0);
+}
+
 // Another writer going straight to the file meets the same limits as the field
 // layer. Every value is bound, as in the program.
 TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
