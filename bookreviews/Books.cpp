@@ -343,8 +343,10 @@ void TBookForm::FormCreate(TObject *) {
   DBImage1->SetColor(Color());
 
   const TBookStartup startup = ProcessStartup();
-  // Whole strings, case-sensitive, byte for byte.
-  if (startup.Argument.toLatin1() != QByteArray(EditorModeCode())) {
+  // Whole strings, case-sensitive, byte for byte. Compared as UTF-8: a
+  // narrowing conversion would turn an unmappable character into '?' and let
+  // it pass for one.
+  if (startup.Argument.toUtf8() != QByteArray(EditorModeCode())) {
     FUpdateLock = 1;
     Table1->SetReadOnly(true);
     DataSource1->SetAutoEdit(false);
