@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 QRect ToQRect(const TRect &r) {
@@ -324,6 +325,19 @@ void TBitmap::SetImage(const QImage &Value) {
   FImage = Value.isNull() ? QImage() : Value.convertToFormat(QImage::Format_RGB32);
 }
 
+namespace {
+// The text as shown with access-key prefixes: "&&" is one "&", a lone "&" goes.
+QString StripPrefix(const QString &Line) {
+  QString shown;
+  shown.reserve(Line.size());
+  for (qsizetype i = 0; i < Line.size(); ++i) {
+    if (Line[i] == QLatin1Char('&') && ++i == Line.size()) break;
+    shown += Line[i];
+  }
+  return shown;
+}
+} // namespace
+
 int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags) {
   int qtFlags = 0;
   if (Flags & DT_CENTER)
@@ -352,7 +366,16 @@ int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags) {
   const QRect area = ToQRect(Rect);
   const QRect bounds = fm.boundingRect(area, qtFlags, Text);
   if (Flags & DT_CALCRECT) {
-    Rect.Right = Rect.Left + bounds.width();
+    // Unwrapped text measures by its advance, as TextWidth does; the bounding
+    // box rounds glyph overhang up and would disagree by a pixel.
+    int width = bounds.width();
+    if (!(Flags & DT_WORDBREAK)) {
+      width = 0;
+      for (const QString &line : Text.split(QLatin1Char('\n')))
+        width =
+            std::max(width, fm.horizontalAdvance(Flags & DT_NOPREFIX ? line : StripPrefix(line)));
+    }
+    Rect.Right = Rect.Left + width;
     Rect.Bottom = Rect.Top + bounds.height();
     return bounds.height();
   }

@@ -238,13 +238,17 @@ void TFont::Assign(const TFont &Source) {
 
 namespace {
 QString LookUpFamily(const QString &lower, const QString &name) {
-  if (lower.isEmpty() || lower == u"ms sans serif" || lower == u"system" ||
-      lower == u"ms shell dlg")
+  if (lower.isEmpty() || lower == u"system")
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  // The dialog face's scalable successor shares Arial's metrics, so forms laid
+  // out for it keep their text inside fixed-size labels; the desktop's own
+  // sans-serif (often DejaVu) runs about a tenth wider and gets cut off.
   static const struct {
     const char16_t *from;
     const char *to;
-  } metricTwins[] = {{u"arial", "Liberation Sans"},
+  } metricTwins[] = {{u"ms sans serif", "Liberation Sans"},
+                     {u"ms shell dlg", "Liberation Sans"},
+                     {u"arial", "Liberation Sans"},
                      {u"times new roman", "Liberation Serif"},
                      {u"courier new", "Liberation Mono"}};
   for (const auto &twin : metricTwins)

@@ -150,9 +150,10 @@ using TFontStyles = unsigned;
 // height of the characters (as stored in form descriptions: -11 is 8 points
 // at 96 pixels per inch); Height > 0 is the height of the whole character
 // cell. Size is in points at 96 pixels per inch, the resolution the forms
-// were designed at. "MS Sans Serif", "System" and the empty name map to the
-// desktop's sans-serif UI font; "Arial", "Times New Roman" and "Courier New"
-// to their metric-compatible Liberation fonts where installed.
+// were designed at. "System" and the empty name map to the desktop's
+// sans-serif UI font; "MS Sans Serif" and "Arial" to Liberation Sans, "Times
+// New Roman" and "Courier New" to their metric-compatible Liberation fonts,
+// where installed (else the name goes to the font database as it is).
 class TFont : public TGraphicsObject {
 public:
   TFont();
