@@ -37,9 +37,60 @@ bool IsNumeric(const TField *field) {
 } // namespace
 
 // ---------------------------------------------------------------------------
+// TFieldControl
+
+template <class TBase> TFieldControl<TBase>::TFieldControl(TComponent *AOwner) : TBase(AOwner) {
+  // The hooks are virtual: the link calls them only once a source is set,
+  // which is after the derived control is complete.
+  FDataLink.OnDataChange = [this](TObject *) { DataChange(); };
+  FDataLink.OnEditingChange = [this](TObject *) { EditingChange(); };
+  FDataLink.OnActiveChange = [this](TObject *) {
+    EditingChange();
+    DataChange();
+  };
+  FDataLink.OnUpdateData = [this](TObject *) { UpdateData(); };
+  FDataLink.OnFocusControl = [this](TObject *) {
+    if (this->CanFocus()) this->SetFocus();
+  };
+}
+
+template <class TBase> TFieldControl<TBase>::~TFieldControl() {
+  // The link outlives this body by a moment; it must call nothing back.
+  FDataLink.OnDataChange = FDataLink.OnEditingChange = FDataLink.OnActiveChange =
+      FDataLink.OnUpdateData = FDataLink.OnFocusControl = nullptr;
+}
+
+template <class TBase> void TFieldControl<TBase>::SetDataSource(TDataSource *Value) {
+  FDataLink.SetDataSource(Value);
+}
+
+template <class TBase> void TFieldControl<TBase>::SetDataField(const String &Value) {
+  FDataLink.SetFieldName(Value);
+}
+
+template <class TBase> void TFieldControl<TBase>::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  EditingChange();
+}
+
+template <class TBase> bool TFieldControl<TBase>::CanEdit() {
+  if (FReadOnly || !FDataLink.Field()) return false;
+  return FDataLink.Edit() && FDataLink.CanModify();
+}
+
+template <class TBase> void TFieldControl<TBase>::ShowText(const String &Value) {
+  FShowing = true;
+  this->SetText(Value);
+  FShowing = false;
+}
+
+template class TFieldControl<TWinControl>;
+template class TFieldControl<TCustomControl>;
+
+// ---------------------------------------------------------------------------
 // TDBEdit
 
-TDBEdit::TDBEdit(TComponent *AOwner) : TWinControl(AOwner), FEdit(new QLineEdit) {
+TDBEdit::TDBEdit(TComponent *AOwner) : TFieldControl(AOwner), FEdit(new QLineEdit) {
   FClicksFromMouse = true;
   SetColor(clWindow);
   SetNativeControl(FEdit);
@@ -53,52 +104,12 @@ TDBEdit::TDBEdit(TComponent *AOwner) : TWinControl(AOwner), FEdit(new QLineEdit)
       FSyncing = false;
     });
   });
-  FDataLink.OnDataChange = [this](TObject *) { DataChange(); };
-  FDataLink.OnEditingChange = [this](TObject *) { EditingChange(); };
-  FDataLink.OnActiveChange = [this](TObject *) {
-    EditingChange();
-    DataChange();
-  };
-  FDataLink.OnUpdateData = [this](TObject *) { UpdateData(); };
-  FDataLink.OnFocusControl = [this](TObject *) {
-    if (CanFocus()) SetFocus();
-  };
 }
 
-TDBEdit::~TDBEdit() {
-  // The link outlives this body by a moment; it must call nothing back.
-  FDataLink.OnDataChange = FDataLink.OnEditingChange = FDataLink.OnActiveChange =
-      FDataLink.OnUpdateData = FDataLink.OnFocusControl = nullptr;
-}
-
-void TDBEdit::SetDataSource(TDataSource *Value) {
-  FDataLink.SetDataSource(Value);
-}
-
-void TDBEdit::SetDataField(const String &Value) {
-  FDataLink.SetFieldName(Value);
-}
-
-void TDBEdit::SetReadOnly(bool Value) {
-  FReadOnly = Value;
-  ApplyReadOnly();
-}
-
-void TDBEdit::ApplyReadOnly() {
+void TDBEdit::EditingChange() {
   // The native box takes typing only while the record is being edited; a key
   // that changes text first asks the link to start editing (CanEdit).
   FEdit->setReadOnly(FReadOnly || !FDataLink.Editing());
-}
-
-bool TDBEdit::CanEdit() {
-  if (FReadOnly || !FDataLink.Field()) return false;
-  return FDataLink.Edit() && FDataLink.CanModify();
-}
-
-void TDBEdit::ShowText(const String &Value) {
-  FShowing = true;
-  SetText(Value);
-  FShowing = false;
 }
 
 void TDBEdit::DataChange() {
@@ -113,10 +124,6 @@ void TDBEdit::DataChange() {
   FEdit->setAlignment(IsNumeric(field) && !FFocused ? Qt::AlignRight | Qt::AlignVCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter);
   ShowText(editing ? field->EditText() : field->DisplayText());
-}
-
-void TDBEdit::EditingChange() {
-  ApplyReadOnly();
 }
 
 void TDBEdit::UpdateData() {
@@ -169,7 +176,7 @@ void TDBEdit::DoExit() {
 // ---------------------------------------------------------------------------
 // TDBMemo
 
-TDBMemo::TDBMemo(TComponent *AOwner) : TWinControl(AOwner), FMemo(new QPlainTextEdit) {
+TDBMemo::TDBMemo(TComponent *AOwner) : TFieldControl(AOwner), FMemo(new QPlainTextEdit) {
   FClicksFromMouse = true;
   SetColor(clWindow);
   SetNativeControl(FMemo);
@@ -187,34 +194,6 @@ TDBMemo::TDBMemo(TComponent *AOwner) : TWinControl(AOwner), FMemo(new QPlainText
       FSyncing = false;
     });
   });
-  FDataLink.OnDataChange = [this](TObject *) { DataChange(); };
-  FDataLink.OnEditingChange = [this](TObject *) { EditingChange(); };
-  FDataLink.OnActiveChange = [this](TObject *) {
-    EditingChange();
-    DataChange();
-  };
-  FDataLink.OnUpdateData = [this](TObject *) { UpdateData(); };
-  FDataLink.OnFocusControl = [this](TObject *) {
-    if (CanFocus()) SetFocus();
-  };
-}
-
-TDBMemo::~TDBMemo() {
-  FDataLink.OnDataChange = FDataLink.OnEditingChange = FDataLink.OnActiveChange =
-      FDataLink.OnUpdateData = FDataLink.OnFocusControl = nullptr;
-}
-
-void TDBMemo::SetDataSource(TDataSource *Value) {
-  FDataLink.SetDataSource(Value);
-}
-
-void TDBMemo::SetDataField(const String &Value) {
-  FDataLink.SetFieldName(Value);
-}
-
-void TDBMemo::SetReadOnly(bool Value) {
-  FReadOnly = Value;
-  ApplyReadOnly();
 }
 
 void TDBMemo::SetScrollBars(TScrollStyle Value) {
@@ -230,28 +209,13 @@ void TDBMemo::SetWordWrap(bool Value) {
   FMemo->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void TDBMemo::ApplyReadOnly() {
+void TDBMemo::EditingChange() {
   FMemo->setReadOnly(FReadOnly || !FDataLink.Editing());
-}
-
-bool TDBMemo::CanEdit() {
-  if (FReadOnly || !FDataLink.Field()) return false;
-  return FDataLink.Edit() && FDataLink.CanModify();
-}
-
-void TDBMemo::ShowText(const String &Value) {
-  FShowing = true;
-  SetText(Value);
-  FShowing = false;
 }
 
 void TDBMemo::DataChange() {
   TField *field = FDataLink.Field();
   ShowText(field ? field->AsString() : String());
-}
-
-void TDBMemo::EditingChange() {
-  ApplyReadOnly();
 }
 
 void TDBMemo::UpdateData() {
@@ -305,28 +269,14 @@ void TDBMemo::DoExit() {
 // ---------------------------------------------------------------------------
 // TDBImage
 
-TDBImage::TDBImage(TComponent *AOwner) : TCustomControl(AOwner), FPicture(new QImage) {
+TDBImage::TDBImage(TComponent *AOwner) : TFieldControl(AOwner), FPicture(new QImage) {
   SetTabStop(true);
   SetColor(clWindow);
   SetBounds(Left(), Top(), 105, 105);
-  FDataLink.OnDataChange = [this](TObject *) { DataChange(); };
-  FDataLink.OnActiveChange = [this](TObject *) { DataChange(); };
-  FDataLink.OnFocusControl = [this](TObject *) {
-    if (CanFocus()) SetFocus();
-  };
 }
 
-TDBImage::~TDBImage() {
-  FDataLink.OnDataChange = FDataLink.OnActiveChange = FDataLink.OnFocusControl = nullptr;
-}
-
-void TDBImage::SetDataSource(TDataSource *Value) {
-  FDataLink.SetDataSource(Value);
-}
-
-void TDBImage::SetDataField(const String &Value) {
-  FDataLink.SetFieldName(Value);
-}
+// Out of line: QImage is complete only here.
+TDBImage::~TDBImage() = default;
 
 void TDBImage::SetCenter(bool Value) {
   if (FCenter == Value) return;
@@ -406,7 +356,7 @@ void TDBImage::KeyDown(Word &Key, TShiftState Shift) {
     FDataLink.Reset();
     Key = 0;
   } else if (Key == VK_DELETE || Key == VK_BACK) {
-    if (!FReadOnly && FDataLink.Edit() && FDataLink.CanModify()) field->Clear();
+    if (CanEdit()) field->Clear();
     Key = 0;
   }
 }

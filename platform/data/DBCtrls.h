@@ -27,16 +27,15 @@ class QImage;
 class QPlainTextEdit;
 class TField;
 
-// An edit box for one field. While the box has the focus and the field can be
-// modified it shows the field's EditText (a price as "1234.50"), otherwise its
-// DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size.
-// Text, read and set, is the text the box shows; setting it from code marks
-// the box as changed like typing does, but does not itself start editing.
-class TDBEdit : public TWinControl {
+// The field link shared by the data-aware controls: a control class derives
+// from TFieldControl<its Qt-backed base> and gets the DataSource/DataField
+// properties, ReadOnly and a TFieldDataLink already wired to three hooks.
+// The link's notifications reach the hooks only while this object is alive:
+// the destructor unhooks them before the base control is torn down. A dataset
+// asking for a field's control (a required field found empty) gives this one
+// the focus when it can take it.
+template <class TBase> class TFieldControl : public TBase {
 public:
-  explicit TDBEdit(TComponent *AOwner);
-  ~TDBEdit() override;
-
   // The source is not owned; the link forgets it when it is destroyed.
   TDataSource *DataSource() const { return FDataLink.DataSource(); }
   void SetDataSource(TDataSource *Value);
@@ -44,8 +43,47 @@ public:
   void SetDataField(const String &Value);
   // The bound field, or null.
   TField *Field() const { return FDataLink.Field(); }
+  // A read-only control refuses every change by the user; setting it takes
+  // effect at once (EditingChange runs).
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
+
+protected:
+  explicit TFieldControl(TComponent *AOwner);
+  ~TFieldControl() override;
+
+  // Show the field's value (another record, field, or the dataset opened or
+  // closed). Runs after EditingChange when the dataset opens or closes.
+  virtual void DataChange() {}
+  // Editing of the record started or ended, or ReadOnly changed: bring the
+  // control's own read-only state in line.
+  virtual void EditingChange() {}
+  // Write the control's value into Field() (before a post, on leaving).
+  virtual void UpdateData() {}
+
+  // Whether the user may change the field now: not ReadOnly, bound, and the
+  // record is (or could be put) in edit mode. May start editing the record.
+  bool CanEdit();
+  // Sets Text from the field with FShowing raised, so that TextChanged does not
+  // take the field's own value for a change by the user.
+  void ShowText(const String &Value);
+
+  TFieldDataLink FDataLink;
+  bool FReadOnly = false;
+  bool FShowing = false; // the text is being set from the field
+};
+
+extern template class TFieldControl<TWinControl>;
+extern template class TFieldControl<TCustomControl>;
+
+// An edit box for one field. While the box has the focus and the field can be
+// modified it shows the field's EditText (a price as "1234.50"), otherwise its
+// DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size.
+// Text, read and set, is the text the box shows; setting it from code marks
+// the box as changed like typing does, but does not itself start editing.
+class TDBEdit : public TFieldControl<TWinControl> {
+public:
+  explicit TDBEdit(TComponent *AOwner);
 
 protected:
   void KeyDown(Word &Key, TShiftState Shift) override;
@@ -53,20 +91,13 @@ protected:
   void DoEnter() override;
   void DoExit() override;
   void TextChanged() override;
+  void DataChange() override;
+  void EditingChange() override;
+  void UpdateData() override;
 
 private:
-  void DataChange();
-  void EditingChange();
-  void UpdateData();
-  void ShowText(const String &Value);
-  bool CanEdit();
-  void ApplyReadOnly();
-
-  TFieldDataLink FDataLink;
   QLineEdit *FEdit; // the native body, owned by the widget tree
-  bool FReadOnly = false;
   bool FFocused = false;
-  bool FShowing = false; // the text is being set from the field
   bool FSyncing = false; // the text is being copied from the native box
 };
 
@@ -74,18 +105,10 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // A multi-line box for a memo (or text) field; same rules as TDBEdit.
 // Return types a line break.
-class TDBMemo : public TWinControl {
+class TDBMemo : public TFieldControl<TWinControl> {
 public:
   explicit TDBMemo(TComponent *AOwner);
-  ~TDBMemo() override;
 
-  TDataSource *DataSource() const { return FDataLink.DataSource(); }
-  void SetDataSource(TDataSource *Value);
-  const String &DataField() const { return FDataLink.FieldName(); }
-  void SetDataField(const String &Value);
-  TField *Field() const { return FDataLink.Field(); }
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value);
   TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
   bool WordWrap() const { return FWordWrap; }
@@ -97,22 +120,15 @@ protected:
   void DoExit() override;
   void TextChanged() override;
   void ColorChanged() override;
+  void DataChange() override;
+  void EditingChange() override;
+  void UpdateData() override;
 
 private:
-  void DataChange();
-  void EditingChange();
-  void UpdateData();
-  void ShowText(const String &Value);
-  bool CanEdit();
-  void ApplyReadOnly();
-
-  TFieldDataLink FDataLink;
   QPlainTextEdit *FMemo; // the native body, owned by the widget tree
-  bool FReadOnly = false;
   TScrollStyle FScrollBars = ssNone;
   bool FWordWrap = true;
-  bool FShowing = false;
-  bool FSyncing = false;
+  bool FSyncing = false; // the text is being copied from the native box
 };
 
 // A picture field (the bytes of an image file) drawn from the top-left corner,
@@ -120,18 +136,11 @@ private:
 // Delete clears the picture, Escape restores it (both only where the field may
 // change). A picture that does not decode shows nothing. BorderStyle bsSingle
 // draws a frame, flat or sunken by Flat.
-class TDBImage : public TCustomControl {
+class TDBImage : public TFieldControl<TCustomControl> {
 public:
   explicit TDBImage(TComponent *AOwner);
   ~TDBImage() override;
 
-  TDataSource *DataSource() const { return FDataLink.DataSource(); }
-  void SetDataSource(TDataSource *Value);
-  const String &DataField() const { return FDataLink.FieldName(); }
-  void SetDataField(const String &Value);
-  TField *Field() const { return FDataLink.Field(); }
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool Center() const { return FCenter; }
   void SetCenter(bool Value);
   bool Stretch() const { return FStretch; }
@@ -151,13 +160,10 @@ protected:
   int BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
   void KeyDown(Word &Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DataChange() override;
 
 private:
-  void DataChange();
-
-  TFieldDataLink FDataLink;
   std::unique_ptr<QImage> FPicture;
-  bool FReadOnly = false;
   bool FCenter = true;
   bool FStretch = false;
   bool FFlat = false;
