@@ -10,26 +10,20 @@
 //                    SQLite statement (the baseline)
 //   raw_row_excl_us  the same on a connection in exclusive locking mode
 //   vmhwm_mb         peak resident memory of this process at the end
+#include "BenchUtil.h"
 #include "DataSet.h"
 #include "Fields.h"
 
 #include <QString>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
+using namespace bench;
+
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The status caption as the window builds it: "(%d/%d)    %s    ".
 QString Caption(TTable &t) {
@@ -50,18 +44,6 @@ std::size_t Touch(TTable &t) {
   for (int i = 0; i < t.FieldCount(); ++i)
     n += static_cast<std::size_t>(t.Fields(i)->DisplayText().size());
   return n;
-}
-
-double VmHwmMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-double Microseconds(TClock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //
 // Prints: records, window_open_ms (median of 5), window_step_us (median),
 // vmhwm_mb (peak resident memory at the end).
+#include "BenchUtil.h"
 #include "Books.h"
 #include "DBNavigator.h"
 #include "DataSet.h"
@@ -16,32 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double VmHwmMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-double Microseconds(TClock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
-} // namespace
+using namespace bench;
 
 int main(int argc, char **argv) {
   if (argc != 2) {
