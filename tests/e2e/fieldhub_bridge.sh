@@ -1,6 +1,8 @@
 # Sourced by the fieldhub_*_test.sh scripts: a private automation registry with
 # libfieldhub.so registered in it, autobridge started on a free port, and a
 # trap that stops every process the test started (by pid) and removes its files.
+# Also the checks the web-server tests share: `status` for one request, the
+# GET/POST calls and 32 clients at once through a given base URL.
 set -euo pipefail
 
 : "${LP_BUILD_DIR:?run through ctest (LP_BUILD_DIR)}"
@@ -36,13 +38,47 @@ expect_contains() {
 
 "$BRIDGE" register "$LIBRARY" || fail "autobridge register"
 
+# fh_port_open PORT: succeeds when something accepts connections on loopback PORT.
+fh_port_open() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 # fh_free_port: a TCP port on loopback that nothing listens on right now.
 fh_free_port() {
   local port
   while :; do
     port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+    fh_port_open "$port" || { echo "$port"; return; }
   done
+}
+
+# fh_launch WHAT START READY LOG...: starts a server on a free loopback port,
+# trying another port when it does not come up (a parallel test may take the
+# port between the check and the bind). `START PORT` must start the server as
+# one background process of this shell; `READY PORT` succeeds once it answers.
+# Sets FH_LAUNCH_PORT and FH_LAUNCH_PID and leaves the process to fh_cleanup.
+# After five tries the test fails showing the LOG files.
+fh_launch() {
+  local what=$1 start=$2 ready=$3 attempt i port pid
+  shift 3
+  for attempt in 1 2 3 4 5; do
+    port=$(fh_free_port)
+    "$start" "$port"
+    pid=$!
+    for i in $(seq 100); do
+      if "$ready" "$port"; then
+        FH_LAUNCH_PORT=$port
+        FH_LAUNCH_PID=$pid
+        FH_PIDS+=("$pid")
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  fail "$what did not start after $attempt tries: $(cat "$@" 2>/dev/null)"
 }
 
 # fh_serve [ARGS...]: starts `autobridge serve --listen 127.0.0.1:0 ARGS` and
@@ -80,4 +116,43 @@ fh_page() {
   page+="<H1>Processed By </H1>${crlf}<P>${crlf}"
   for field in "$@"; do page+="${field} < BR > ${crlf}"; done
   printf '%s' "${page}</BODY>${crlf}</HTML>"
+}
+
+FORM=application/x-www-form-urlencoded
+
+# status METHOD URL [CURL ARGS...]: prints the HTTP status; the headers land in
+# ./head and the body in ./body (the current directory).
+status() {
+  local method=$1 url=$2
+  shift 2
+  curl -sS -X "$method" -o body -D head -w '%{http_code}' "$@" "$url"
+}
+
+# fh_check_calls BASE: a GET and a POST of the same two fields through the web
+# server at BASE both answer fieldhub's page for them, as UTF-8 HTML.
+fh_check_calls() {
+  local base=$1
+  fh_page 'name: John Smith' 'age: 42' >john.page
+  expect_eq "GET call" 200 "$(status GET "$base/fieldhub.routines/DoGet?name=John+Smith&age=42")"
+  cmp -s body john.page || fail "GET body: $(head -c 300 body)"
+  grep -qix $'content-type: text/html; charset=utf-8\r' head || fail "content type: $(cat head)"
+  expect_eq "POST call" 200 "$(status POST "$base/fieldhub.routines/DoPost" \
+    -H "Content-Type: $FORM" --data-binary 'name=John+Smith&age=42')"
+  cmp -s body john.page || fail "POST body: $(head -c 300 body)"
+}
+
+# fh_check_parallel BASE: 32 clients post at once through BASE; each must get
+# the page of its own request.
+fh_check_parallel() {
+  local base=$1 i pid clients=()
+  for i in $(seq 32); do
+    curl -sS -o "par.$i" -H "Content-Type: $FORM" --data-binary "client=$i&check=v$i" \
+      "$base/fieldhub.routines/DoPost" &
+    clients+=($!)
+  done
+  for pid in "${clients[@]}"; do wait "$pid" || fail "a parallel request failed"; done
+  for i in $(seq 32); do
+    fh_page "client: $i" "check: v$i" >"expected.$i"
+    cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
+  done
 }

@@ -7,21 +7,14 @@ cd "$FH_TMP"
 fh_serve --threads 2
 base=http://127.0.0.1:$FH_PORT
 
-for attempt in 1 2 3 4 5; do
-  dport=$(fh_free_port)
-  chromedriver --port="$dport" --allowed-ips=127.0.0.1 >chromedriver.log 2>&1 &
-  driver_pid=$!
-  for i in $(seq 100); do
-    curl -sf "http://127.0.0.1:$dport/status" 2>/dev/null | grep -q '"ready":true' && break 2
-    kill -0 "$driver_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$driver_pid" 2>/dev/null || true
-  wait "$driver_pid" 2>/dev/null || true
-done
-kill -0 "$driver_pid" 2>/dev/null || fail "chromedriver did not start: $(cat chromedriver.log)"
-FH_PIDS+=("$driver_pid")
-driver=http://127.0.0.1:$dport
+start_driver() {
+  chromedriver --port="$1" --allowed-ips=127.0.0.1 >chromedriver.log 2>&1 &
+}
+driver_ready() {
+  curl -sf "http://127.0.0.1:$1/status" 2>/dev/null | grep -q '"ready":true'
+}
+fh_launch chromedriver start_driver driver_ready chromedriver.log
+driver=http://127.0.0.1:$FH_LAUNCH_PORT
 
 # wd METHOD PATH [JSON]: one WebDriver command; prints the JSON answer.
 wd() {

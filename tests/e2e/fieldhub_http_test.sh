@@ -5,28 +5,15 @@ source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 cd "$FH_TMP"
 fh_serve --threads 4 --timeout 2
 base=http://127.0.0.1:$FH_PORT
-form=application/x-www-form-urlencoded
-
-# status METHOD URL [CURL ARGS...]: prints the status; headers in ./head, body in ./body.
-status() {
-  local method=$1 url=$2; shift 2
-  curl -sS -X "$method" -o body -D head -w '%{http_code}' "$@" "$url"
-}
 
 expect_eq "form page" 200 "$(status GET "$base/")"
 expect_contains "form action" "$(cat body)" 'action="/fieldhub.routines/DoPost"'
 expect_contains "form charset" "$(cat body)" 'accept-charset="windows-1252"'
 
-fh_page 'name: John Smith' 'age: 42' >john.page
-expect_eq "GET call" 200 "$(status GET "$base/fieldhub.routines/DoGet?name=John+Smith&age=42")"
-cmp -s body john.page || fail "GET body: $(head -c 300 body)"
-grep -qix $'content-type: text/html; charset=utf-8\r' head || fail "content type: $(cat head)"
-expect_eq "POST call" 200 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" \
-  --data-binary 'name=John+Smith&age=42')"
-cmp -s body john.page || fail "POST body: $(head -c 300 body)"
+fh_check_calls "$base"
 
 # The decoder's own characters come back as UTF-8; markup in a value is escaped.
-expect_eq "accent" 200 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" \
+expect_eq "accent" 200 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" \
   --data-binary 'x=%E9%80&y=%3Cb%3E')"
 expect_contains "escape maps through Windows-1252" "$(cat body)" $'x: \xc3\xa9\xe2\x82\xac < BR >'
 expect_contains "markup escaped" "$(cat body)" 'y: &lt;b&gt; < BR >'
@@ -34,24 +21,24 @@ expect_contains "markup escaped" "$(cat body)" 'y: &lt;b&gt; < BR >'
 expect_eq "HEAD" 200 "$(curl -sS -I -o /dev/null -w '%{http_code}' "$base/fieldhub.routines/DoGet?a=1")"
 expect_eq "unknown path" 404 "$(status GET "$base/nothing")"
 expect_eq "unknown class" 404 "$(status GET "$base/fieldhub.nothing/DoGet?a=1")"
-expect_eq "unknown method" 404 "$(status POST "$base/fieldhub.routines/Nothing" -H "Content-Type: $form" -d a=1)"
+expect_eq "unknown method" 404 "$(status POST "$base/fieldhub.routines/Nothing" -H "Content-Type: $FORM" -d a=1)"
 expect_eq "traversal" 404 "$(status GET "$base/..%2F..%2Fetc/DoGet" --path-as-is)"
-expect_eq "PUT" 405 "$(status PUT "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" -d a=1)"
+expect_eq "PUT" 405 "$(status PUT "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" -d a=1)"
 grep -qi '^allow: GET, HEAD, POST' head || fail "Allow: $(cat head)"
 expect_eq "text body" 415 "$(status POST "$base/fieldhub.routines/DoPost" -H 'Content-Type: text/plain' -d a=1)"
 expect_eq "multipart" 415 "$(status POST "$base/fieldhub.routines/DoPost" -F a=1)"
 head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' a >big
-expect_eq "body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" --data-binary @big)"
-expect_eq "chunked body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" \
+expect_eq "body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @big)"
+expect_eq "chunked body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" \
   -H 'Transfer-Encoding: chunked' --data-binary @big)"
 head -c $((1024 * 1024)) big >limit
-expect_eq "body of 1 MiB reaches the call" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" --data-binary @limit)"
+expect_eq "body of 1 MiB reaches the call" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @limit)"
 printf 'a=\xff' >bad
-expect_eq "not UTF-8" 400 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" --data-binary @bad)"
+expect_eq "not UTF-8" 400 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @bad)"
 
 # A failed call: 500 with a short plain-text reason.
 head -c 32767 /dev/zero | tr '\0' x >long
-expect_eq "overflow" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $form" --data-binary @long)"
+expect_eq "overflow" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @long)"
 grep -qi '^content-type: text/plain; charset=utf-8' head || fail "500 content type: $(cat head)"
 expect_contains "500 reason" "$(cat body)" "The call failed"
 [ "$(wc -l <body)" -eq 1 ] || fail "500 body is not one line: $(cat body)"
@@ -69,17 +56,7 @@ exec 3<&-
 [ $((SECONDS - start)) -le 6 ] || fail "idle connection closed only after $((SECONDS - start)) s"
 
 # Many clients at once: each gets the page of its own request.
-clients=()
-for i in $(seq 32); do
-  curl -sS -o "par.$i" -H "Content-Type: $form" --data-binary "client=$i&check=v$i" \
-    "$base/fieldhub.routines/DoPost" &
-  clients+=($!)
-done
-for pid in "${clients[@]}"; do wait "$pid" || fail "a parallel request failed"; done
-for i in $(seq 32); do
-  fh_page "client: $i" "check: v$i" >expected.$i
-  cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
-done
+fh_check_parallel "$base"
 
 fh_stop "$FH_PID" "$FH_LOG"
 echo PASS
