@@ -114,7 +114,7 @@ public:
 };
 
 // A money amount (64-bit floating point). DisplayText follows the currency
-// settings (FormatSettings.h): currency string, format, decimals, thousands and
+// settings (CurrencySettings.h): currency string, format, decimals, thousands and
 // decimal separators; EditText is the plain amount with the currency decimals
 // and the decimal separator only. Both are "" when the field is empty. Text
 // written back may carry the currency string and thousands separators; anything
