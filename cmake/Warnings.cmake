@@ -10,7 +10,15 @@ if(LP_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# lp_warnings_as_errors(target): opt a target into -Werror once it is clean.
+# Warnings are errors only where asked (the presets CI uses set LP_WERROR):
+# another compiler or build type a user picks may warn where ours does not,
+# and that must never stop a build.
+option(LP_WERROR "Treat warnings of the clean targets as errors" OFF)
+
+# lp_warnings_as_errors(target): opt a target into -Werror once it is clean;
+# takes effect only when LP_WERROR is on.
 function(lp_warnings_as_errors target)
-  target_compile_options(${target} PRIVATE -Werror)
+  if(LP_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
