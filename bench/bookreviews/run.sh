@@ -12,7 +12,7 @@
 # $LP_BUILD_DIR/bench-data.
 set -euo pipefail
 : "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
-bench=$LP_BUILD_DIR/bin/bookreviews_table_bench
+bench=$LP_BUILD_DIR/bench-bin/bookreviews_table_bench
 tomeview=$LP_BUILD_DIR/bin/tomeview
 # The "v2" changes whenever the tool's schema does, so stale tables are not reused.
 data=$LP_BUILD_DIR/bench-data/bookreviews-v2
@@ -31,7 +31,7 @@ dir1k=$(table 1k 1000)
 dir1m=$(table 1m 1000000)
 small=$("$bench" "$dir1k")
 large=$("$bench" "$dir1m")
-window=$LP_BUILD_DIR/bin/bookreviews_window_bench
+window=$LP_BUILD_DIR/bench-bin/bookreviews_window_bench
 wsmall="" wlarge=""
 if [ -x "$window" ]; then
   wsmall=$("$window" "$dir1k" 2>/dev/null)

@@ -13,7 +13,7 @@ set -euo pipefail
 : "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/xsession.sh"
-bench=$LP_BUILD_DIR/bin/calendardemo_launch_bench
+bench=$LP_BUILD_DIR/bench-bin/calendardemo_launch_bench
 runs=${RUNS:-40}
 
 report() { # LABEL OUTPUT TARGETED

@@ -3,4 +3,4 @@
 # memcpy of the same bytes in the same run. LP_BUILD_DIR: an optimised build.
 set -euo pipefail
 build=${LP_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build/default}
-exec "$build/bin/fieldhub_bench" --benchmark_min_time=0.1 --benchmark_repetitions=15 "$@"
+exec "$build/bench-bin/fieldhub_bench" --benchmark_min_time=0.1 --benchmark_repetitions=15 "$@"
