@@ -2,6 +2,7 @@
 
 #include "ExtCtrls.h"
 #include "Fields.h"
+#include "ScopedValue.h"
 #include "SysUtils.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QValidator>
 
 namespace {
 
@@ -79,47 +81,125 @@ template <class TBase> bool TFieldControl<TBase>::CanEdit() {
 }
 
 template <class TBase> void TFieldControl<TBase>::ShowText(const String &Value) {
-  FShowing = true;
+  TScopedValue<bool> showing(FShowing, true);
   this->SetText(Value);
-  FShowing = false;
 }
 
 template class TFieldControl<TWinControl>;
 template class TFieldControl<TCustomControl>;
 
 // ---------------------------------------------------------------------------
+// TFieldTextControl
+
+TFieldTextControl::TFieldTextControl(TComponent *AOwner) : TFieldControl(AOwner) {}
+
+void TFieldTextControl::NativeTextChanged() {
+  if (FSyncing) return;
+  CallGuarded(this, [&] {
+    TScopedValue<bool> syncing(FSyncing, true);
+    SetText(NativeText());
+  });
+}
+
+void TFieldTextControl::TextChanged() {
+  TWinControl::TextChanged();
+  if (!FSyncing && NativeText() != Text()) {
+    TScopedValue<bool> syncing(FSyncing, true);
+    SetNativeText(Text());
+  }
+  if (!FShowing) FDataLink.Modified();
+}
+
+void TFieldTextControl::EditingChange() {
+  // A key that changes text first asks the link to start editing (CanEdit).
+  SetNativeReadOnly(FReadOnly || !FDataLink.Editing());
+}
+
+void TFieldTextControl::KeyDown(Word &Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  if (Key != 0 && ChangesTextKey(Key, Shift) && !CanEdit()) Key = 0;
+}
+
+void TFieldTextControl::KeyPress(char &Key) {
+  TWinControl::KeyPress(Key);
+  if (Key == kEscape) {
+    FDataLink.Reset();
+    SelectAllNative();
+    Key = 0;
+    return;
+  }
+  const bool types = ChangesText(Key) || (Key == '\r' && ReturnTypes());
+  if (Key != 0 && types && !CanEdit()) Key = 0;
+}
+
+void TFieldTextControl::DoExit() {
+  try {
+    FDataLink.UpdateRecord();
+  } catch (...) {
+    // The text stays as typed and the user is taken back to it.
+    SelectAllNative();
+    if (CanFocus()) SetFocus();
+    throw;
+  }
+  TWinControl::DoExit();
+}
+
+// ---------------------------------------------------------------------------
 // TDBEdit
 
-TDBEdit::TDBEdit(TComponent *AOwner) : TFieldControl(AOwner), FEdit(new QLineEdit) {
+// Refuses an edit that would make the text longer than the field's size in
+// characters (code points, as the field counts them), so typing stops at the
+// size and a paste that does not fit changes nothing. QLineEdit's own limit
+// counts UTF-16 units and would cut a stored text with characters outside the
+// Basic Multilingual Plane when shown; a validator never touches text set by
+// the program.
+class TDBEdit::TSizeValidator : public QValidator {
+public:
+  using QValidator::QValidator;
+  int Size = 0; // 0: no limit
+
+  State validate(QString &input, int &) const override {
+    return Size > 0 && input.toUcs4().size() > Size ? Invalid : Acceptable;
+  }
+};
+
+TDBEdit::TDBEdit(TComponent *AOwner)
+    : TFieldTextControl(AOwner), FEdit(new QLineEdit), FValidator(new TSizeValidator(FEdit)) {
   FClicksFromMouse = true;
   SetColor(clWindow);
   SetNativeControl(FEdit);
   SetTabStop(true); // after the body exists: its focus policy follows
   SetBounds(Left(), Top(), 121, 21);
   FEdit->setReadOnly(true);
-  QObject::connect(FEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
-    CallGuarded(this, [&] {
-      FSyncing = true;
-      SetText(text);
-      FSyncing = false;
-    });
-  });
+  FEdit->setMaxLength(32767);
+  FEdit->setValidator(FValidator);
+  QObject::connect(FEdit, &QLineEdit::textEdited, this, [this] { NativeTextChanged(); });
 }
 
-void TDBEdit::EditingChange() {
-  // The native box takes typing only while the record is being edited; a key
-  // that changes text first asks the link to start editing (CanEdit).
-  FEdit->setReadOnly(FReadOnly || !FDataLink.Editing());
+String TDBEdit::NativeText() const {
+  return FEdit->text();
+}
+
+void TDBEdit::SetNativeText(const String &Value) {
+  FEdit->setText(Value);
+}
+
+void TDBEdit::SetNativeReadOnly(bool Value) {
+  FEdit->setReadOnly(Value);
+}
+
+void TDBEdit::SelectAllNative() {
+  FEdit->selectAll();
 }
 
 void TDBEdit::DataChange() {
   TField *field = FDataLink.Field();
   if (!field) {
-    FEdit->setMaxLength(32767);
+    FValidator->Size = 0;
     ShowText(String());
     return;
   }
-  FEdit->setMaxLength(field->DataType() == ftString && field->Size() > 0 ? field->Size() : 32767);
+  FValidator->Size = field->DataType() == ftString ? field->Size() : 0;
   const bool editing = FFocused && FDataLink.CanModify();
   FEdit->setAlignment(IsNumeric(field) && !FFocused ? Qt::AlignRight | Qt::AlignVCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter);
@@ -130,28 +210,6 @@ void TDBEdit::UpdateData() {
   if (TField *field = FDataLink.Field()) field->SetEditText(Text());
 }
 
-void TDBEdit::TextChanged() {
-  TWinControl::TextChanged();
-  if (!FSyncing && FEdit->text() != Text()) FEdit->setText(Text());
-  if (!FShowing) FDataLink.Modified();
-}
-
-void TDBEdit::KeyDown(Word &Key, TShiftState Shift) {
-  TWinControl::KeyDown(Key, Shift);
-  if (Key != 0 && ChangesTextKey(Key, Shift) && !CanEdit()) Key = 0;
-}
-
-void TDBEdit::KeyPress(char &Key) {
-  TWinControl::KeyPress(Key);
-  if (Key == kEscape) {
-    FDataLink.Reset();
-    FEdit->selectAll();
-    Key = 0;
-    return;
-  }
-  if (Key != 0 && ChangesText(Key) && !CanEdit()) Key = 0;
-}
-
 void TDBEdit::DoEnter() {
   FFocused = true;
   // Switch to the editable form of the value ("1234.50" for a price).
@@ -160,23 +218,16 @@ void TDBEdit::DoEnter() {
 }
 
 void TDBEdit::DoExit() {
-  try {
-    FDataLink.UpdateRecord();
-  } catch (...) {
-    // The text stays as typed and the user is taken back to it.
-    FEdit->selectAll();
-    if (CanFocus()) SetFocus();
-    throw;
-  }
+  TFieldTextControl::DoExit();
   FFocused = false;
+  // Back to the display form ("$ 1,234.50").
   if (!FDataLink.IsModified()) DataChange();
-  TWinControl::DoExit();
 }
 
 // ---------------------------------------------------------------------------
 // TDBMemo
 
-TDBMemo::TDBMemo(TComponent *AOwner) : TFieldControl(AOwner), FMemo(new QPlainTextEdit) {
+TDBMemo::TDBMemo(TComponent *AOwner) : TFieldTextControl(AOwner), FMemo(new QPlainTextEdit) {
   FClicksFromMouse = true;
   SetColor(clWindow);
   SetNativeControl(FMemo);
@@ -186,14 +237,20 @@ TDBMemo::TDBMemo(TComponent *AOwner) : TFieldControl(AOwner), FMemo(new QPlainTe
   FMemo->setTabChangesFocus(true);
   FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QObject::connect(FMemo, &QPlainTextEdit::textChanged, this, [this] {
-    if (FSyncing || FShowing) return;
-    CallGuarded(this, [&] {
-      FSyncing = true;
-      SetText(FMemo->toPlainText());
-      FSyncing = false;
-    });
-  });
+  // Also raised when the program sets the text; NativeTextChanged ignores those.
+  QObject::connect(FMemo, &QPlainTextEdit::textChanged, this, [this] { NativeTextChanged(); });
+}
+
+String TDBMemo::NativeText() const {
+  return FMemo->toPlainText();
+}
+
+void TDBMemo::SetNativeText(const String &Value) {
+  FMemo->setPlainText(Value);
+}
+
+void TDBMemo::SetNativeReadOnly(bool Value) {
+  FMemo->setReadOnly(Value);
 }
 
 void TDBMemo::SetScrollBars(TScrollStyle Value) {
@@ -209,10 +266,6 @@ void TDBMemo::SetWordWrap(bool Value) {
   FMemo->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void TDBMemo::EditingChange() {
-  FMemo->setReadOnly(FReadOnly || !FDataLink.Editing());
-}
-
 void TDBMemo::DataChange() {
   TField *field = FDataLink.Field();
   ShowText(field ? field->AsString() : String());
@@ -222,48 +275,12 @@ void TDBMemo::UpdateData() {
   if (TField *field = FDataLink.Field()) field->SetAsString(Text());
 }
 
-void TDBMemo::TextChanged() {
-  TWinControl::TextChanged();
-  if (!FSyncing && FMemo->toPlainText() != Text()) {
-    const bool showing = FShowing;
-    FShowing = true; // the native signal must not copy the text back
-    FMemo->setPlainText(Text());
-    FShowing = showing;
-  }
-  if (!FShowing) FDataLink.Modified();
-}
-
 void TDBMemo::ColorChanged() {
   TWinControl::ColorChanged();
   // The text area of a Qt memo paints with the palette's base colour.
   QPalette pal = FMemo->palette();
   pal.setColor(QPalette::Base, ColorToQColor(Color()));
   FMemo->setPalette(pal);
-}
-
-void TDBMemo::KeyDown(Word &Key, TShiftState Shift) {
-  TWinControl::KeyDown(Key, Shift);
-  if (Key != 0 && ChangesTextKey(Key, Shift) && !CanEdit()) Key = 0;
-}
-
-void TDBMemo::KeyPress(char &Key) {
-  TWinControl::KeyPress(Key);
-  if (Key == kEscape) {
-    FDataLink.Reset();
-    Key = 0;
-    return;
-  }
-  if (Key != 0 && (ChangesText(Key) || Key == '\r') && !CanEdit()) Key = 0;
-}
-
-void TDBMemo::DoExit() {
-  try {
-    FDataLink.UpdateRecord();
-  } catch (...) {
-    if (CanFocus()) SetFocus();
-    throw;
-  }
-  TWinControl::DoExit();
 }
 
 // ---------------------------------------------------------------------------

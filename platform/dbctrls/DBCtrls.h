@@ -76,36 +76,72 @@ protected:
 extern template class TFieldControl<TWinControl>;
 extern template class TFieldControl<TCustomControl>;
 
+// The part the text boxes share: the keys that change text ask to start
+// editing the record first (and are dropped when it cannot start, or the box
+// is ReadOnly); Escape restores the box from the field; the text typed into
+// the native body becomes Text and marks the box changed; leaving the box
+// writes it back (a refused value keeps the text and takes the focus back).
+// A derived box supplies its native body through the Native... hooks.
+class TFieldTextControl : public TFieldControl<TWinControl> {
+protected:
+  explicit TFieldTextControl(TComponent *AOwner);
+
+  void KeyDown(Word &Key, TShiftState Shift) override;
+  void KeyPress(char &Key) override;
+  void DoExit() override;
+  void TextChanged() override;
+  // The native body takes typing only while the record is being edited.
+  void EditingChange() override;
+
+  // The native body: its text, its read-only state, selecting all of it.
+  virtual String NativeText() const = 0;
+  virtual void SetNativeText(const String &Value) = 0;
+  virtual void SetNativeReadOnly(bool Value) = 0;
+  virtual void SelectAllNative() {}
+  // Whether Return types a line break rather than going to the form.
+  virtual bool ReturnTypes() const { return false; }
+
+  // The native body's signal that its text changed: copies it into Text unless
+  // the change came from Text itself.
+  void NativeTextChanged();
+
+private:
+  bool FSyncing = false; // the text is being copied between Text and the native body
+};
+
 // An edit box for one field. While the box has the focus and the field can be
 // modified it shows the field's EditText (a price as "1234.50"), otherwise its
-// DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size.
-// Text, read and set, is the text the box shows; setting it from code marks
-// the box as changed like typing does, but does not itself start editing.
-class TDBEdit : public TFieldControl<TWinControl> {
+// DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size,
+// counted in characters as the field counts them; a stored text is always
+// shown whole. Text, read and set, is the text the box shows; setting it from
+// code marks the box as changed like typing does, but does not itself start
+// editing.
+class TDBEdit : public TFieldTextControl {
 public:
   explicit TDBEdit(TComponent *AOwner);
 
 protected:
-  void KeyDown(Word &Key, TShiftState Shift) override;
-  void KeyPress(char &Key) override;
   void DoEnter() override;
   void DoExit() override;
-  void TextChanged() override;
   void DataChange() override;
-  void EditingChange() override;
   void UpdateData() override;
+  String NativeText() const override;
+  void SetNativeText(const String &Value) override;
+  void SetNativeReadOnly(bool Value) override;
+  void SelectAllNative() override;
 
 private:
-  QLineEdit *FEdit; // the native body, owned by the widget tree
+  class TSizeValidator;
+  QLineEdit *FEdit;           // the native body, owned by the widget tree
+  TSizeValidator *FValidator; // owned by FEdit
   bool FFocused = false;
-  bool FSyncing = false; // the text is being copied from the native box
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // A multi-line box for a memo (or text) field; same rules as TDBEdit.
 // Return types a line break.
-class TDBMemo : public TFieldControl<TWinControl> {
+class TDBMemo : public TFieldTextControl {
 public:
   explicit TDBMemo(TComponent *AOwner);
 
@@ -115,20 +151,18 @@ public:
   void SetWordWrap(bool Value);
 
 protected:
-  void KeyDown(Word &Key, TShiftState Shift) override;
-  void KeyPress(char &Key) override;
-  void DoExit() override;
-  void TextChanged() override;
   void ColorChanged() override;
   void DataChange() override;
-  void EditingChange() override;
   void UpdateData() override;
+  String NativeText() const override;
+  void SetNativeText(const String &Value) override;
+  void SetNativeReadOnly(bool Value) override;
+  bool ReturnTypes() const override { return true; }
 
 private:
   QPlainTextEdit *FMemo; // the native body, owned by the widget tree
   TScrollStyle FScrollBars = ssNone;
   bool FWordWrap = true;
-  bool FSyncing = false; // the text is being copied from the native box
 };
 
 // A picture field (the bytes of an image file) drawn from the top-left corner,

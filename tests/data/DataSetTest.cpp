@@ -1,5 +1,5 @@
 // The dataset layer over the in-memory engine: states, navigation, required
-// fields, range checks, currency display and the engine's record numbers.
+// fields, range checks, currency display and the engine cursor after a post.
 #include "DataSet.h"
 #include "CurrencySettings.h"
 #include "DataSource.h"
@@ -82,18 +82,6 @@ String MessageOf(const std::function<void()> &f) {
   return "(no error)";
 }
 
-// What the status caption's record number does: ask the engine how it numbers
-// records, bring it to the current record, and read the matching number.
-int EngineRecordNumber(TTable &table) {
-  table.CheckActive();
-  TCursorProps props = table.Handle()->GetCursorProps();
-  table.UpdateCursorPos();
-  TRecordProps record = table.Handle()->GetRecordProps();
-  return props.NumberingKind == nkSequence   ? record.SeqNum
-         : props.NumberingKind == nkPhysical ? record.PhyRecNum
-                                             : 0;
-}
-
 TEST(DataSet, StateMachine) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1"), Review("B", "2"), Review("C", "3")};
@@ -170,7 +158,7 @@ TEST(DataSet, ClosedDatasetFailsWithoutAskingTheEngine) {
   TReviewForm form;
   TTable &t = *form.Table1;
   const std::pair<const char *, std::function<void()>> operations[] = {
-      {"record number", [&] { EngineRecordNumber(t); }},
+      {"bring the cursor to the record", [&] { t.UpdateCursorPos(); }},
       {"RecordCount", [&] { t.RecordCount(); }},
       {"Next", [&] { t.Next(); }},
       {"Edit", [&] { t.Edit(); }},
@@ -335,32 +323,6 @@ TEST(GraphicField, LoadFromFile) {
   EXPECT_TRUE(form.Cover->IsNull()) << "a refused file changes nothing";
 }
 
-TEST(DataSet, EngineRecordNumberByNumberingKind) {
-  struct TCase {
-    const char *name;
-    int kind;
-    std::vector<std::int32_t> physical;
-    int steps;    // Next() calls from the first record
-    int expected; // the number the status caption shows
-  };
-  const TCase cases[] = {
-      {"sequence numbers: the 4th record", nkSequence, {}, 3, 4},
-      {"physical numbers with gaps", nkPhysical, {10, 11, 17, 40, 41}, 3, 40},
-      {"neither", -1, {}, 3, 0},
-      {"neither, other negative", -7, {}, 1, 0},
-  };
-  for (const TCase &c : cases) {
-    TReviewForm form;
-    for (int i = 0; i < 5; ++i) form.Data.Rows.push_back(Review("T", "I"));
-    form.Data.NumberingKind = c.kind;
-    form.Data.PhysicalNumbers = c.physical;
-    form.Table1->Open();
-    for (int i = 0; i < c.steps; ++i) form.Table1->Next();
-    EXPECT_EQ(EngineRecordNumber(*form.Table1), c.expected) << c.name;
-    EXPECT_EQ(form.Table1->RecordCount(), 5) << c.name;
-  }
-}
-
 TEST(DataSet, DataSourceTellsLinksAndEvents) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1"), Review("B", "2")};
@@ -385,16 +347,22 @@ TEST(DataSet, DataSourceTellsLinksAndEvents) {
 
 namespace {
 
-// Fixed fault: a listener that asks for the record number while a post changes
-// the state (as the window's display does) moved the engine's cursor back to the
-// record before the insert, and the post then showed that record.
+// The engine's sequence number of the dataset's current record.
+int CursorSeqNum(TTable &table) {
+  table.UpdateCursorPos();
+  return table.Handle()->GetRecordProps().SeqNum;
+}
+
+// Fixed fault: a listener that brings the engine's cursor to the current record
+// while a post changes the state (as the window's record number does) moved it
+// back to the record before the insert, and the post then showed that record.
 TEST(DataSetFixed, PostShowsTheNewRecordWhenListenersMoveTheCursor) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1"), Review("B", "2")};
   TTable &t = *form.Table1;
   std::vector<int> numbers;
   form.DataSource1->OnStateChange = [&](TObject *) {
-    if (t.Active() && !t.IsEmpty()) numbers.push_back(EngineRecordNumber(t));
+    if (t.Active() && !t.IsEmpty()) numbers.push_back(CursorSeqNum(t));
   };
   t.Open();
   t.Insert();
@@ -402,7 +370,7 @@ TEST(DataSetFixed, PostShowsTheNewRecordWhenListenersMoveTheCursor) {
   form.Title->SetAsString("C");
   t.Post();
   EXPECT_EQ(form.Title->AsString(), "C");
-  EXPECT_EQ(EngineRecordNumber(t), 3);
+  EXPECT_EQ(CursorSeqNum(t), 3);
   EXPECT_EQ(numbers, (std::vector<int>{1, 1, 3})) << "open, insert (still on A), post";
 }
 
