@@ -1,15 +1,18 @@
 #include "Books.h"
 
+#include "ComboBox.h"
 #include "CurrencySettings.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbError.h"
-#include "ExtCtrls.h"
-#include "ExtCtrlsExtra.h"
 #include "Fields.h"
-#include "Menus.h"
-#include "StdCtrlsExtra.h"
+#include "Image.h"
+#include "Label.h"
+#include "Panel.h"
+#include "PopupMenu.h"
+#include "RadioGroup.h"
+#include "ScrollBox.h"
 #include "SysUtils.h"
 
 #include <QCoreApplication>

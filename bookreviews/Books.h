@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DBNavigator.h"
-#include "Forms.h"
+#include "Form.h"
 
 #include <cstdint>
 

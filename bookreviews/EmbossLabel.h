@@ -2,7 +2,7 @@
 // its background.
 #pragma once
 
-#include "StdCtrlsExtra.h"
+#include "Label.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // bookreviews: the book review database. The first argument, when it equals
 // the editor-mode code of the build, allows editing; any other start browses.
+#include "Application.h"
 #include "Books.h"
 
 int main(int argc, char **argv) {

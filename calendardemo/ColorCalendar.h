@@ -2,7 +2,7 @@
 // fill colour and fill pattern.
 #pragma once
 
-#include "Grids.h"
+#include "Calendar.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "TestCal.h"
 
+#include "Button.h"
 #include "ColorCalendar.h"
-#include "ExtCtrls.h"
-#include "StdCtrls.h"
+#include "Panel.h"
 
 TForm1 *Form1 = nullptr;
 

@@ -1,7 +1,7 @@
 // TestCal: the demo window of the colour calendar.
 #pragma once
 
-#include "Forms.h"
+#include "Form.h"
 
 class TPanel;
 class TButton;

@@ -1,5 +1,6 @@
 // calendardemo: the colour calendar's demo program.
-#include "Forms.h"
+#include "Application.h"
+#include "Form.h"
 #include "TestCal.h"
 
 int main(int argc, char **argv) {

@@ -6,6 +6,7 @@
 // warm-up of each, and the medians compared.
 //
 // Prints one line: "calendar_ms=... bare_ms=... ratio=... runs=N".
+#include "Application.h"
 #include "ColorCalendar.h"
 #include "TestCal.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <unistd.h>
 
-using namespace automation_detail;
+using namespace lp::detail;
 
 namespace {
 

@@ -18,6 +18,11 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// A form's frame. Panels and scroll boxes use bsNone and bsSingle (no line,
+// or a line around the control outside its client area).
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
 enum TShiftFlag : unsigned {
   ssShift = 1u << 0,
   ssAlt = 1u << 1,
@@ -54,6 +59,8 @@ constexpr TCursor crAppStart = -19;
 constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
+// Qt's cursor shape for a cursor identifier (crDefault and unknown ones: the arrow).
+Qt::CursorShape CursorShape(TCursor Cursor);
 
 // Result of a modal form or message box.
 using TModalResult = int;
@@ -257,6 +264,12 @@ protected:
   virtual TPoint FrameSize() const { return TPoint{0, 0}; }
   // Called after SetBounds changed the size; windowed controls realign.
   virtual void BoundsChanged() {}
+  // Asks this control to lay out its aligned children because Moved (a child,
+  // or null) changed; windowed controls realign, others have no children.
+  virtual void AlignChildren(TControl * /*Moved*/) {}
+  // Stores the visibility flag without touching the widget (a form hides and
+  // shows its window itself).
+  void StoreVisible(bool Value) { FVisible = Value; }
 
   // Mouse releases raise Click (true for drawn controls; hosts of a native
   // widget clear it and raise Click from the widget's own signal).
@@ -268,8 +281,6 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-  friend class TWinControl;
-  friend class TCustomForm;
   bool DispatchMouse(QEvent *Event, QWidget *Target);
   void ApplyColor();
   void ApplyFont();
@@ -366,14 +377,33 @@ protected:
   QWidget *NativeControl() const { return FNative; }
 
   bool DispatchEvent(QEvent *Event, QWidget *Target) override;
+  void AlignChildren(TControl *Moved) override { AlignNow(Moved); }
+
+  // Hands the keyboard order of this control's windowed descendants to Qt.
+  void ApplyTabOrder();
+
+  // The form's record of focus. Each windowed control reports to its form
+  // (GetParentForm) through these; TCustomForm keeps the record, the
+  // defaults keep none. Control is alive during the call; the form must
+  // forget it when it dies.
+  //
+  // Control took the focus by SetFocus or by the user: it is the form's
+  // ActiveControl from now on.
+  virtual void ControlFocused(TWinControl * /*Control*/) {}
+  // Control receives the focus: true when it is entered now (its OnEnter
+  // runs), false when it holds the entry already (focus coming back with the
+  // window). A true answer also makes it the ActiveControl.
+  virtual bool ControlEntering(TWinControl * /*Control*/) { return true; }
+  // Control lost the focus inside the form: its entry ends.
+  virtual void ControlExited(TWinControl * /*Control*/) {}
+  // Return or Escape that no control used, offered to the form; true when
+  // the form used it (TCustomForm clicks its default or cancel button).
+  virtual bool DialogKey(Word /*Key*/, TShiftState /*Shift*/) { return false; }
 
 private:
-  friend class TControl;
-  friend class TCustomForm;
   bool DispatchKey(QEvent *Event, QWidget *Target);
   bool IsNativePart(const QWidget *Widget) const;
   void AlignNow(TControl *Moved);
-  void ApplyTabOrder();
 
   bool FTabStop = false;
   bool FAligning = false;

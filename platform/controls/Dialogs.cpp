@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
-#include "Forms.h"
+#include "Application.h"
+#include "Form.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <algorithm>
 
-using namespace detail;
+using namespace lp::detail;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
-using namespace detail;
+using namespace lp::detail;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using detail::TSqliteStmt;
+using lp::detail::TSqliteStmt;
 
 [[noreturn]] void Fail(const std::string &path, const std::string &what) {
   throw EDBEngineError(String::fromStdString("Table '" + path + "': " + what));

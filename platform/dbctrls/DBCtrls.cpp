@@ -1,7 +1,7 @@
 #include "DBCtrls.h"
 
-#include "ExtCtrls.h"
 #include "Fields.h"
+#include "Panel.h"
 #include "ScopedValue.h"
 #include "SysUtils.h"
 

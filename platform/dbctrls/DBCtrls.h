@@ -18,7 +18,7 @@
 
 #include "Controls.h"
 #include "DataSource.h"
-#include "Forms.h"
+#include "Form.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "DataSource.h"
 #include "Dialogs.h"
-#include "ExtCtrls.h"
+#include "Panel.h"
 #include "SysUtils.h"
 
 #include <QHelpEvent>

@@ -3,16 +3,17 @@
 // by real mouse clicks and keys on its controls.
 #include "Books.h"
 
+#include "ComboBox.h"
 #include "CurrencySettings.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbError.h"
-#include "ExtCtrls.h"
-#include "ExtCtrlsExtra.h"
 #include "Fields.h"
 #include "MemoryEngine.h"
-#include "StdCtrlsExtra.h"
+#include "Panel.h"
+#include "RadioGroup.h"
+
 #include "SysUtils.h"
 
 #include <QApplication>

@@ -1,17 +1,18 @@
 // What the review window relies on of its controls: the item-index rules of
 // the radio group and the drop-down list, the data-aware box's write-back and
 // Escape, the navigator's hints, and the popup menu on a right click.
+#include "ComboBox.h"
 #include "DBCtrls.h"
 #include "DBNavigator.h"
 #include "DataSet.h"
 #include "DataSource.h"
-#include "ExtCtrls.h"
-#include "ExtCtrlsExtra.h"
 #include "Fields.h"
-#include "Forms.h"
+#include "Form.h"
+#include "Image.h"
 #include "MemoryEngine.h"
-#include "Menus.h"
-#include "StdCtrlsExtra.h"
+#include "Panel.h"
+#include "PopupMenu.h"
+#include "RadioGroup.h"
 #include "SysUtils.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ColorCalendar.h"
-#include "Forms.h"
+#include "Form.h"
 
 #include <QImage>
 #include <QObject>

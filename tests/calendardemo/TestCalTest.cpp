@@ -1,8 +1,8 @@
 // TForm1, the demo window: its stored settings and its four handlers.
 #include "TestCal.h"
+#include "Button.h"
 #include "CalendarTestSupport.h"
-#include "ExtCtrls.h"
-#include "StdCtrls.h"
+#include "Panel.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Alignment in the platform's order, inside panels' client areas.
+#include "Application.h"
 #include "ControlsTestSupport.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
+#include "Form.h"
+#include "Panel.h"
 
 #include <gtest/gtest.h>
 

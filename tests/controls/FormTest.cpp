@@ -1,10 +1,12 @@
 // Forms: the loading protocol, close actions, modal showing, the standard
 // error box for an exception leaving a handler, and the screen cursor.
+#include "Form.h"
+#include "Application.h"
+#include "Button.h"
 #include "ControlsTestSupport.h"
 #include "Dialogs.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Panel.h"
+#include "Screen.h"
 
 #include <QPointer>
 #include <QScreen>

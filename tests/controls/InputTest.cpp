@@ -1,8 +1,9 @@
 // Input reaching handlers: mouse order and coordinates, key preview, typed
 // characters changed or swallowed, default and cancel buttons.
+#include "Application.h"
+#include "Button.h"
 #include "ControlsTestSupport.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Form.h"
 
 #include <QComboBox>
 #include <QLineEdit>

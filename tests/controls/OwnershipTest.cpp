@@ -1,9 +1,10 @@
 // Owner and parent: every order of destruction leaves no dangling entry and
 // frees each control once (AddressSanitizer catches a double free).
+#include "Application.h"
+#include "Button.h"
 #include "ControlsTestSupport.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Form.h"
+#include "Panel.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Painting checked on the pixels of grabbed widgets.
+#include "Application.h"
 #include "ControlsTestSupport.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
+#include "Form.h"
+#include "Panel.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

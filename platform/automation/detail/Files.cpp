@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace automation_detail {
+namespace lp::detail {
 
 namespace {
 std::string Why(const std::string &what, const std::string &path) {
@@ -88,4 +88,4 @@ bool MakeDirectories(const std::string &path, std::string *error) {
   return true;
 }
 
-} // namespace automation_detail
+} // namespace lp::detail

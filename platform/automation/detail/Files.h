@@ -1,9 +1,13 @@
 // Small file helpers of the registry: bounded reads and atomic writes.
 #pragma once
 
+#ifndef LP_BUILDING_AUTOMATION
+#error "detail/ headers are internal to lp_automation; use its public headers"
+#endif
+
 #include <string>
 
-namespace automation_detail {
+namespace lp::detail {
 
 // Reads the whole regular file at `path` if it is at most `limit` bytes.
 // False with *error set otherwise (missing: *missing = true).
@@ -17,4 +21,4 @@ bool WriteFileAtomic(const std::string &path, const std::string &text, std::stri
 // mkdir -p with mode 0700 for each created level.
 bool MakeDirectories(const std::string &path, std::string *error);
 
-} // namespace automation_detail
+} // namespace lp::detail

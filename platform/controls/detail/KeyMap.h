@@ -2,6 +2,10 @@
 // sets. Internal to lp_controls.
 #pragma once
 
+#ifndef LP_BUILDING_CONTROLS
+#error "detail/ headers are internal to lp_controls; use its public headers"
+#endif
+
 #include "Controls.h"
 
 class QKeyEvent;

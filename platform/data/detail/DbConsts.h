@@ -2,7 +2,11 @@
 // path raises the same words.
 #pragma once
 
-namespace detail {
+#ifndef LP_BUILDING_DATA
+#error "detail/ headers are internal to lp_data; use its public headers"
+#endif
+
+namespace lp::detail {
 
 inline constexpr const char *SDataSetClosed = "Cannot perform this operation on a closed dataset";
 inline constexpr const char *SDataSetOpen = "Cannot perform this operation on an open dataset";
@@ -17,4 +21,4 @@ inline constexpr const char *SFieldTypeMismatch = "Type mismatch for field '%1'"
 inline constexpr const char *SInvalidFloat = "'%1' is not a valid floating point value";
 inline constexpr const char *SNoTableName = "Missing TableName property";
 
-} // namespace detail
+} // namespace lp::detail

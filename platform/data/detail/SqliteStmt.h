@@ -2,12 +2,16 @@
 // and to the table tool; programs go through TTable.
 #pragma once
 
+#ifndef LP_BUILDING_DATA
+#error "detail/ headers are internal to lp_data; use its public headers"
+#endif
+
 #include <cstdint>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
 
-namespace detail {
+namespace lp::detail {
 
 class TSqliteStmt {
 public:
@@ -80,4 +84,4 @@ private:
   sqlite3_stmt *FStmt = nullptr;
 };
 
-} // namespace detail
+} // namespace lp::detail

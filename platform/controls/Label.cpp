@@ -1,25 +1,9 @@
-#include "StdCtrlsExtra.h"
+#include "Label.h"
 
 #include "SysUtils.h"
 
-#include <QComboBox>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QShortcut>
-
-namespace {
-
-// The font colour reaches a hosted widget's palette for every colour group;
-// a disabled list must still show its text greyed.
-void GreyWhenDisabled(QWidget *widget) {
-  QPalette pal = widget->palette();
-  const QColor grey = ColorToQColor(clGrayText);
-  for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-    pal.setColor(QPalette::Disabled, role, grey);
-  widget->setPalette(pal);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TLabel
@@ -163,110 +147,4 @@ void TLabel::UpdateAccessKey() {
 
 void TLabel::AccessKeyPressed() {
   if (FFocusControl && FFocusControl->CanFocus()) FFocusControl->SetFocus();
-}
-
-// ---------------------------------------------------------------------------
-// TComboBox
-
-TComboBox::TComboBox(TComponent *AOwner) : TWinControl(AOwner), FCombo(new QComboBox) {
-  FClicksFromMouse = false;
-  SetColor(clWindow);
-  FCombo->setEditable(true);
-  FCombo->setInsertPolicy(QComboBox::NoInsert);
-  SetNativeControl(FCombo);
-  SetTabStop(true); // after the body exists: its focus policy follows
-  GreyWhenDisabled(FCombo);
-  SetBounds(Left(), Top(), 145, 21);
-  // activated is raised for a user's choice only, never for a change made
-  // from code, which is what keeps SetItemIndex silent.
-  QObject::connect(FCombo, &QComboBox::activated, this, [this](int) {
-    CallGuarded(this, [this] {
-      SyncText();
-      Click();
-      Change();
-    });
-  });
-  QObject::connect(FCombo, &QComboBox::editTextChanged, this, [this](const QString &) {
-    if (FSyncing || FStyle != csDropDown || !FCombo->lineEdit() || !FCombo->lineEdit()->hasFocus())
-      return;
-    CallGuarded(this, [this] {
-      SyncText();
-      Change();
-    });
-  });
-}
-
-TComboBox::~TComboBox() = default;
-
-void TComboBox::SetStyle(TComboBoxStyle Value) {
-  if (FStyle == Value) return;
-  FStyle = Value;
-  FSyncing = true;
-  FCombo->setEditable(Value == csDropDown);
-  if (Value == csDropDown) FCombo->setInsertPolicy(QComboBox::NoInsert);
-  FSyncing = false;
-  SyncText();
-}
-
-QStringList TComboBox::Items() const {
-  QStringList items;
-  for (int i = 0; i < FCombo->count(); ++i) items << FCombo->itemText(i);
-  return items;
-}
-
-void TComboBox::SetItems(const QStringList &Value) {
-  FSyncing = true;
-  FCombo->clear();
-  FCombo->addItems(Value);
-  FCombo->setCurrentIndex(-1);
-  FSyncing = false;
-  SyncText();
-}
-
-int TComboBox::ItemIndex() const {
-  return FCombo->currentIndex();
-}
-
-void TComboBox::SetItemIndex(int Value) {
-  if (Value < 0 || Value >= FCombo->count()) Value = -1;
-  if (Value == FCombo->currentIndex()) return;
-  FSyncing = true;
-  FCombo->setCurrentIndex(Value);
-  FSyncing = false;
-  SyncText();
-}
-
-void TComboBox::Change() {
-  Fire(OnChange, this);
-}
-
-void TComboBox::FontChanged() {
-  TWinControl::FontChanged();
-  GreyWhenDisabled(FCombo);
-}
-
-void TComboBox::SyncText() {
-  String text = FCombo->isEditable()
-                    ? FCombo->currentText()
-                    : (FCombo->currentIndex() >= 0 ? FCombo->currentText() : String());
-  if (text == Text()) return;
-  FSyncing = true;
-  SetText(text);
-  FSyncing = false;
-}
-
-void TComboBox::TextChanged() {
-  TWinControl::TextChanged();
-  if (FSyncing) return;
-  // Text written from code: select the item that matches it, or (csDropDown)
-  // show it as typed text.
-  FSyncing = true;
-  int index = FCombo->findText(Text(), Qt::MatchFixedString);
-  if (index >= 0)
-    FCombo->setCurrentIndex(index);
-  else if (FStyle == csDropDown)
-    FCombo->setEditText(Text());
-  else
-    FCombo->setCurrentIndex(-1);
-  FSyncing = false;
 }

@@ -1,29 +1,23 @@
-#include "Forms.h"
+#include "Form.h"
 
-#include "StdCtrls.h"
+#include "Application.h"
+#include "Button.h"
 #include "SysUtils.h"
+#include "detail/FormList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
-#include <cstdio>
 
-TApplication *Application = nullptr;
-TScreen *Screen = nullptr;
+using lp::detail::AllForms;
 
-namespace {
-// Every form alive, in creation order (Screen->Forms).
-std::vector<TCustomForm *> &AllForms() {
+std::vector<TCustomForm *> &lp::detail::AllForms() {
   static std::vector<TCustomForm *> forms;
   return forms;
 }
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TCustomForm
@@ -32,7 +26,7 @@ TCustomForm::TCustomForm(TComponent *AOwner) : TWinControl(AOwner) {
   BeginLoading();
   AllForms().push_back(this);
   setAttribute(Qt::WA_QuitOnClose, false);
-  SetVisibleFlagOnly(false);
+  StoreVisible(false);
   ApplyWindowFlags();
   SetColor(clBtnFace);
   SetParentFont(false);
@@ -43,10 +37,6 @@ TCustomForm::~TCustomForm() {
   Destroying();
   if (FModalLoop) FModalLoop->exit();
   std::erase(AllForms(), this);
-}
-
-void TCustomForm::SetVisibleFlagOnly(bool Value) {
-  FVisible = Value;
 }
 
 bool TCustomForm::FixedSize() const {
@@ -138,7 +128,7 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     setFixedSize(cw, ch);
   else
     resize(cw, ch);
-  if (resized) AlignNow(nullptr);
+  if (resized) Realign();
 }
 
 TRect TCustomForm::ClientRect() const {
@@ -151,7 +141,7 @@ void TCustomForm::SetClientWidth(int Value) {
     setFixedSize(v, height());
   else
     resize(v, height());
-  AlignNow(nullptr);
+  Realign();
 }
 
 void TCustomForm::SetClientHeight(int Value) {
@@ -160,7 +150,7 @@ void TCustomForm::SetClientHeight(int Value) {
     setFixedSize(width(), v);
   else
     resize(width(), v);
-  AlignNow(nullptr);
+  Realign();
 }
 
 void TCustomForm::PlaceOnScreen() {
@@ -182,8 +172,8 @@ void TCustomForm::PlaceOnScreen() {
 }
 
 void TCustomForm::SetVisible(bool Value) {
-  if (Value == FVisible && Value == isVisible()) return;
-  FVisible = Value;
+  if (Value == Visible() && Value == isVisible()) return;
+  StoreVisible(Value);
   if (Value) {
     if (!FPlaced) {
       PlaceOnScreen();
@@ -210,17 +200,38 @@ TWinControl *TCustomForm::ActiveControl() const {
 }
 
 void TCustomForm::SetActiveControl(TWinControl *Value) {
-  if (FActiveControl) RemoveFreeNotification(FActiveControl);
-  FActiveControl = Value;
-  if (!Value) return;
-  FreeNotification(Value);
-  if (isVisible() && !IsLoading()) Value->SetFocus();
+  RecordActiveControl(Value);
+  if (Value && isVisible() && !IsLoading()) Value->SetFocus();
+}
+
+// The link stays registered when another control becomes active: removing
+// it would also cut any other link between the two, and a control that
+// dies clears every link anyway.
+void TCustomForm::RecordActiveControl(TWinControl *Control) {
+  if (Control && Control != this) FreeNotification(Control);
+  FActiveControl = Control == this ? nullptr : Control;
+}
+
+void TCustomForm::ControlFocused(TWinControl *Control) {
+  RecordActiveControl(Control);
+}
+
+bool TCustomForm::ControlEntering(TWinControl *Control) {
+  if (FEntered == Control) return false;
+  if (Control != this) RecordActiveControl(Control);
+  FEntered = Control;
+  return true;
+}
+
+void TCustomForm::ControlExited(TWinControl *Control) {
+  if (FEntered == Control) FEntered = nullptr;
 }
 
 void TCustomForm::Notification(TComponent *AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == static_cast<TComponent *>(FActiveControl))
-    FActiveControl = nullptr;
+  if (Operation != opRemove) return;
+  if (AComponent == static_cast<TComponent *>(FActiveControl)) FActiveControl = nullptr;
+  if (AComponent == static_cast<const TComponent *>(FEntered)) FEntered = nullptr;
 }
 
 void TCustomForm::TextChanged() {
@@ -228,7 +239,7 @@ void TCustomForm::TextChanged() {
 }
 
 TModalResult TCustomForm::ShowModal() {
-  if (FVisible || isVisible() || !Enabled())
+  if (Visible() || isVisible() || !Enabled())
     throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
   FModalResult = mrNone;
   setWindowModality(Qt::ApplicationModal);
@@ -317,7 +328,7 @@ void TCustomForm::Release() {
   if (FReleased) return;
   FReleased = true;
   setVisible(false);
-  FVisible = false;
+  StoreVisible(false);
   deleteLater();
 }
 
@@ -410,217 +421,4 @@ bool TCustomForm::DispatchEvent(QEvent *Event, QWidget *Target) {
     }
   }
   return TWinControl::DispatchEvent(Event, Target);
-}
-
-// ---------------------------------------------------------------------------
-// TApplication
-
-TApplication::TApplication(int &argc, char **argv) : TComponent(nullptr) {
-  if (!QApplication::instance()) FOwnedApp = new QApplication(argc, argv);
-  Install();
-}
-
-TApplication::TApplication() : TComponent(nullptr) {
-  Install();
-}
-
-void TApplication::Install() {
-  Application = this;
-  Screen = new TScreen(this);
-  FTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const String &Message) {
-    if (OnException) {
-      OnException(Sender, Exception(Message));
-    } else if (FShowingException) {
-      // An error box runs its own event loop; a handler that fails there
-      // again (a paint handler repainting behind the box) would stack boxes
-      // without end. The error still gets out, on standard error.
-      std::fprintf(stderr, "%s\n", Message.toLocal8Bit().constData());
-    } else {
-      FShowingException = true;
-      try {
-        ShowException(Message);
-      } catch (...) {
-        FShowingException = false;
-        throw;
-      }
-      FShowingException = false;
-    }
-  });
-}
-
-TApplication::~TApplication() {
-  // Forms released a moment ago go first, then every form this object owns,
-  // then forms nobody owns (splash and about windows) -- all while Qt is
-  // still up.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  Destroying();
-  FMainForm = nullptr;
-  DestroyComponents();
-  for (;;) {
-    auto &forms = AllForms();
-    auto it = std::find_if(forms.begin(), forms.end(),
-                           [](TCustomForm *f) { return f->Owner() == nullptr; });
-    if (it == forms.end()) break;
-    delete *it;
-  }
-  SetExceptionReporter(std::move(FPreviousReporter));
-  Screen = nullptr;
-  Application = nullptr;
-  delete FOwnedApp;
-}
-
-void TApplication::Initialize() {}
-
-void TApplication::FormCreated(TCustomForm *Form) {
-  if (!FMainForm) FMainForm = Form;
-}
-
-int TApplication::Run() {
-  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-    app->setQuitOnLastWindowClosed(false);
-  if (FMainForm && !FTerminated) {
-    FMainForm->Show();
-    if (!FTerminated) QCoreApplication::exec();
-  }
-  return 0;
-}
-
-void TApplication::Terminate() {
-  FTerminated = true;
-  QCoreApplication::exit(0);
-}
-
-void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents();
-}
-
-void TApplication::SetTitle(const String &Value) {
-  FTitle = Value;
-}
-
-String TApplication::ExeName() const {
-  return QCoreApplication::applicationFilePath();
-}
-
-void TApplication::ShowException(const String &Message) {
-  QMessageBox box(QMessageBox::Critical, FTitle, Message, QMessageBox::Ok);
-  box.exec();
-}
-
-void TApplication::HandleException(TObject *Sender) {
-  ::HandleException(Sender);
-}
-
-void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
-  TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == static_cast<TComponent *>(FMainForm)) {
-    FMainForm = nullptr;
-    if (!IsDestroying()) Terminate();
-  }
-}
-
-int TApplication::MessageBox(const String &Text, const String &Caption, unsigned Flags) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (Flags & 0xF0) {
-  case MB_ICONSTOP:
-    icon = QMessageBox::Critical;
-    break;
-  case MB_ICONQUESTION:
-    icon = QMessageBox::Question;
-    break;
-  case MB_ICONWARNING:
-    icon = QMessageBox::Warning;
-    break;
-  case MB_ICONINFORMATION:
-    icon = QMessageBox::Information;
-    break;
-  default:
-    break;
-  }
-  struct Choice {
-    QMessageBox::StandardButton button;
-    int id;
-  };
-  std::vector<Choice> choices;
-  switch (Flags & 0x0F) {
-  case MB_OKCANCEL:
-    choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  case MB_ABORTRETRYIGNORE:
-    choices = {{QMessageBox::Abort, IDABORT},
-               {QMessageBox::Retry, IDRETRY},
-               {QMessageBox::Ignore, IDIGNORE}};
-    break;
-  case MB_YESNOCANCEL:
-    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  case MB_YESNO:
-    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    break;
-  case MB_RETRYCANCEL:
-    choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  default:
-    choices = {{QMessageBox::Ok, IDOK}};
-    break;
-  }
-  QMessageBox::StandardButtons buttons;
-  for (const Choice &c : choices) buttons |= c.button;
-  QMessageBox box(icon, Caption.isEmpty() ? FTitle : Caption, Text, buttons);
-  const int pressed = box.exec();
-  for (const Choice &c : choices)
-    if (pressed == c.button) return c.id;
-  // Closed without a button: the box's cancel choice, as the platform reports it.
-  return buttons & QMessageBox::Cancel ? IDCANCEL : choices.front().id;
-}
-
-// ---------------------------------------------------------------------------
-// TScreen
-
-TScreen::TScreen(TComponent *AOwner) : TComponent(AOwner) {}
-
-TScreen::~TScreen() {
-  if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
-}
-
-void TScreen::SetCursor(TCursor Value) {
-  if (Value == FCursor) return;
-  if (Value == crDefault)
-    QGuiApplication::restoreOverrideCursor();
-  else if (FCursor == crDefault)
-    QGuiApplication::setOverrideCursor(QCursor(CursorShape(Value)));
-  else
-    QGuiApplication::changeOverrideCursor(QCursor(CursorShape(Value)));
-  FCursor = Value;
-}
-
-QStringList TScreen::Fonts() const {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  return families;
-}
-
-int TScreen::Width() const {
-  QScreen *s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().width() : 0;
-}
-
-int TScreen::Height() const {
-  QScreen *s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().height() : 0;
-}
-
-int TScreen::FormCount() const {
-  return static_cast<int>(AllForms().size());
-}
-
-TCustomForm *TScreen::Forms(int Index) const {
-  if (Index < 0 || Index >= FormCount())
-    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
-  return AllForms()[static_cast<size_t>(Index)];
-}
-
-TCustomForm *TScreen::ActiveForm() const {
-  return dynamic_cast<TCustomForm *>(QApplication::activeWindow());
 }

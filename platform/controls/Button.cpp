@@ -1,6 +1,6 @@
-#include "StdCtrls.h"
+#include "Button.h"
 
-#include "Forms.h"
+#include "Form.h"
 
 #include <QPushButton>
 

@@ -1,18 +1,10 @@
-// Forms, the application object and the screen.
+// Forms: top-level windows built under the loading protocol.
 #pragma once
 
 #include "Controls.h"
 
-#include <QPointer>
-#include <QStringList>
-
 class QEventLoop;
-class QApplication;
-class TButton;
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-// TFormBorderStyle's bsNone/bsSingle serve panels and scroll boxes as well.
-using TBorderStyle = TFormBorderStyle;
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -97,16 +89,19 @@ protected:
   virtual void DoClose(TCloseAction &Action);
   // Return and Escape that no control used: click the focused button or the
   // form's Default button, or the Cancel button. True when used.
-  virtual bool DialogKey(Word Key, TShiftState Shift);
+  bool DialogKey(Word Key, TShiftState Shift) override;
 
   void TextChanged() override;
   bool DispatchEvent(QEvent *Event, QWidget *Target) override;
   void Notification(TComponent *AComponent, TOperation Operation) override;
 
+  void ControlFocused(TWinControl *Control) override;
+  bool ControlEntering(TWinControl *Control) override;
+  void ControlExited(TWinControl *Control) override;
+
 private:
-  friend class TWinControl;
   void ApplyWindowFlags();
-  void SetVisibleFlagOnly(bool Value);
+  void RecordActiveControl(TWinControl *Control);
   TPoint FrameSize() const override;
   void PlaceOnScreen();
   bool FixedSize() const;
@@ -115,9 +110,11 @@ private:
   TPosition FPosition = poDesigned;
   TFormStyle FFormStyle = fsNormal;
   bool FKeyPreview = false;
+  // Cleared by free notification when the control dies.
   TWinControl *FActiveControl = nullptr;
-  // The control whose OnEnter ran last and whose OnExit has not yet.
-  QPointer<QWidget> FEntered;
+  // The control whose OnEnter ran last and whose OnExit has not yet; only
+  // compared, never followed.
+  const TWinControl *FEntered = nullptr;
   TModalResult FModalResult = mrNone;
   QEventLoop *FModalLoop = nullptr;
   bool FClosing = false;
@@ -143,108 +140,3 @@ template <class T> T *CreateForm(TComponent *AOwner) {
   }
   return form;
 }
-
-using TExceptionEvent = std::function<void(TObject *Sender, const Exception &E)>;
-
-// The application object: one per program, the owner of the forms it
-// creates. Construct it first in main; `Application` points to it while it
-// lives, and it reports every exception that leaves an event handler.
-class TApplication : public TComponent {
-public:
-  // Creates the QApplication from the program's arguments when none exists
-  // (it owns it then). argc must outlive the object, as Qt requires.
-  TApplication(int &argc, char **argv);
-  // Uses the QApplication that already exists (tests). Precondition: one does.
-  TApplication();
-  // Deletes the forms it owns, then the screen object and an owned QApplication.
-  ~TApplication() override;
-
-  void Initialize();
-  // Creates a form owned by the application, sets Reference to it before its
-  // OnCreate runs, and makes the first form created this way the main form.
-  template <class T> void CreateForm(T *&Reference) {
-    T *form = new T(this);
-    Reference = form;
-    FormCreated(form);
-    form->CompleteCreation();
-  }
-  // Shows the main form and runs the event loop until the main form closes or
-  // Terminate is called. Returns the exit code 0.
-  int Run();
-  void Terminate();
-  bool Terminated() const { return FTerminated; }
-  // Handles the events waiting now and returns.
-  void ProcessMessages();
-
-  TCustomForm *MainForm() const { return FMainForm; }
-  const String &Title() const { return FTitle; }
-  void SetTitle(const String &Value);
-  // Full path of the program file.
-  String ExeName() const;
-
-  // The standard error box: an error message box titled with the
-  // application's title, showing the message exactly as raised, with one OK
-  // button. Returns when the user closed it.
-  void ShowException(const String &Message);
-  // Reports the exception being handled: OnException when assigned, the
-  // standard error box otherwise. Call inside a catch block. An exception
-  // that fails while an error box is open goes to standard error instead of
-  // a second box (a failing paint handler would otherwise stack boxes).
-  void HandleException(TObject *Sender);
-  TExceptionEvent OnException;
-
-  // A message box with the platform's flags (MB_OK, MB_OKCANCEL, MB_YESNO,
-  // ... and MB_ICON...); returns the button pressed (IDOK, IDCANCEL, ...).
-  int MessageBox(const String &Text, const String &Caption, unsigned Flags);
-
-protected:
-  void Notification(TComponent *AComponent, TOperation Operation) override;
-
-private:
-  void FormCreated(TCustomForm *Form);
-  void Install();
-
-  QApplication *FOwnedApp = nullptr;
-  TCustomForm *FMainForm = nullptr;
-  String FTitle;
-  bool FTerminated = false;
-  bool FShowingException = false;
-  TExceptionReporter FPreviousReporter;
-};
-
-constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
-                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
-                   MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONEXCLAMATION = 0x30,
-                   MB_ICONINFORMATION = 0x40, MB_ICONASTERISK = 0x40;
-constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
-
-// The screen: the cursor override, installed fonts, size, open forms.
-class TScreen : public TComponent {
-public:
-  explicit TScreen(TComponent *AOwner);
-  ~TScreen() override;
-
-  // While not crDefault, every window of the program shows this cursor,
-  // whatever its controls would show. Writing crDefault ends the override.
-  TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor Value);
-  // Installed font families, sorted.
-  QStringList Fonts() const;
-  int Width() const;
-  int Height() const;
-  // The resolution the forms were designed at and are laid out in.
-  int PixelsPerInch() const { return 96; }
-  int FormCount() const;
-  TCustomForm *Forms(int Index) const;
-  TCustomForm *ActiveForm() const;
-
-private:
-  TCursor FCursor = crDefault;
-};
-
-// The application and screen objects while a TApplication lives, else null.
-extern TApplication *Application;
-extern TScreen *Screen;
-
-// Qt's cursor shape for a cursor identifier.
-Qt::CursorShape CursorShape(TCursor Cursor);

@@ -1,4 +1,4 @@
-#include "Menus.h"
+#include "PopupMenu.h"
 
 #include "SysUtils.h"
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "Controls.h"
-#include "Forms.h"
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised };
 

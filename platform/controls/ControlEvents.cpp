@@ -1,0 +1,192 @@
+// The one forwarding point from Qt to the layer: Qt events become the
+// protected virtuals (mouse, paint, resize, focus, hints, popup menus).
+#include "Controls.h"
+
+#include "Form.h"
+#include "SysUtils.h"
+#include "detail/KeyMap.h"
+
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolTip>
+
+using lp::detail::ShiftState;
+
+bool TControl::event(QEvent *Event) {
+  if (IsDestroying()) return QWidget::event(Event);
+  bool handled = false;
+  try {
+    handled = DispatchEvent(Event, this);
+  } catch (...) {
+    ::HandleException(this);
+    return true;
+  }
+  return handled || QWidget::event(Event);
+}
+
+bool TControl::eventFilter(QObject *Watched, QEvent *Event) {
+  if (IsDestroying() || !Watched->isWidgetType()) return false;
+  try {
+    return DispatchEvent(Event, static_cast<QWidget *>(Watched));
+  } catch (...) {
+    ::HandleException(this);
+    return true;
+  }
+}
+
+namespace {
+bool ToMouseButton(Qt::MouseButton b, TMouseButton &out) {
+  switch (b) {
+  case Qt::LeftButton:
+    out = mbLeft;
+    return true;
+  case Qt::RightButton:
+    out = mbRight;
+    return true;
+  case Qt::MiddleButton:
+    out = mbMiddle;
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
+
+bool TControl::DispatchMouse(QEvent *Event, QWidget *Target) {
+  auto *me = static_cast<QMouseEvent *>(Event);
+  QPoint pos = me->position().toPoint();
+  if (Target != this) pos = Target->mapTo(this, pos);
+  const int inset = BorderInset();
+  const int x = pos.x() - inset, y = pos.y() - inset;
+  TShiftState shift = ShiftState(me->modifiers(), me->buttons());
+  // Consumed only for our own widget: a hosted native widget still needs
+  // its mouse input.
+  const bool consume = Target == this;
+  QPointer<QWidget> alive(this);
+  TMouseButton button;
+  switch (Event->type()) {
+  case QEvent::MouseButtonPress:
+    if (!ToMouseButton(me->button(), button)) return false;
+    FMousePressed = button == mbLeft;
+    FDoubleClicked = false;
+    MouseDown(button, shift, x, y);
+    return consume;
+  case QEvent::MouseButtonDblClick:
+    if (!ToMouseButton(me->button(), button)) return false;
+    FDoubleClicked = true;
+    if (button == mbLeft) DblClick();
+    if (alive) MouseDown(button, shift | ssDouble, x, y);
+    return consume;
+  case QEvent::MouseButtonRelease: {
+    if (!ToMouseButton(me->button(), button)) return false;
+    // The button is no longer held, but the platform reports it in the
+    // release's shift set.
+    if (button == mbLeft) shift |= ssLeft;
+    const bool click = button == mbLeft && FMousePressed && !FDoubleClicked && FClicksFromMouse &&
+                       rect().contains(pos);
+    FMousePressed = false;
+    MouseUp(button, shift, x, y);
+    if (click && alive) Click();
+    return consume;
+  }
+  case QEvent::MouseMove:
+    MouseMove(shift, x, y);
+    return consume;
+  default:
+    return false;
+  }
+}
+
+bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
+  switch (Event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+    if (!isEnabled()) return false;
+    return DispatchMouse(Event, Target);
+  case QEvent::Paint:
+    if (Target != this) return false;
+    {
+      QPainter painter(this);
+      PaintControl(painter);
+    }
+    return true;
+  case QEvent::Resize:
+    if (Target != this) return false;
+    Resize();
+    return false;
+  case QEvent::ToolTip:
+    if (!ShowHint() || FHint.isEmpty()) {
+      if (Target != this) return false;
+      QToolTip::hideText();
+      Event->ignore();
+      return true;
+    }
+    return false;
+  case QEvent::ContextMenu:
+    if (!FPopupMenu) return false;
+    {
+      auto *ce = static_cast<QContextMenuEvent *>(Event);
+      FPopupMenu->PopupComponent = this;
+      FPopupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
+    }
+    return true;
+  case QEvent::ApplicationPaletteChange:
+    // System colours resolve through the palette; pick up the new one.
+    if (Target == this) {
+      ApplyColor();
+      ApplyFont();
+    }
+    return false;
+  default:
+    return false;
+  }
+}
+
+bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
+  switch (Event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+    return DispatchKey(Event, Target);
+  case QEvent::FocusIn:
+  case QEvent::FocusOut: {
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+    if (reason == Qt::PopupFocusReason) return false;
+    if (Target != this && !IsNativePart(Target)) return false;
+    // Focus leaving with the window, and coming back with it, is no change
+    // inside the form; a control that gets the focus when its form first
+    // becomes active is entered.
+    TWinControl *form = GetParentForm();
+    if (Event->type() == QEvent::FocusIn) {
+      if (form && !form->ControlEntering(this)) return false;
+      DoEnter();
+    } else {
+      if (reason == Qt::ActiveWindowFocusReason) return false;
+      if (form) form->ControlExited(this);
+      DoExit();
+    }
+    return false;
+  }
+  case QEvent::Resize:
+    if (Target != this) return false;
+    return TControl::DispatchEvent(Event, Target);
+  case QEvent::ChildRemoved:
+    // An aligned child that goes away (deleted or moved to another parent)
+    // leaves its room to the others.
+    if (Target == this) AlignNow(nullptr);
+    return false;
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+    // Mouse input of an inner part reaches the native widget anyway.
+    if (Target != this && Target != FNative) return false;
+    return TControl::DispatchEvent(Event, Target);
+  default:
+    return TControl::DispatchEvent(Event, Target);
+  }
+}

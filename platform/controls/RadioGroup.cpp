@@ -1,0 +1,171 @@
+#include "RadioGroup.h"
+
+#include "SysUtils.h"
+
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TRadioGroup
+
+TRadioGroup::TRadioGroup(TComponent *AOwner) : TWinControl(AOwner), FGroupBox(new QGroupBox) {
+  FClicksFromMouse = false;
+  SetParentColor(true);
+  SetNativeControl(FGroupBox);
+  SetTabStop(true); // after the body exists: its focus policy follows
+  ApplyFrameStyle();
+  SetBounds(Left(), Top(), 185, 105);
+}
+
+void TRadioGroup::ApplyFrameStyle() {
+  // The platform's group frame: an etched line whose top runs through the
+  // middle of the title, the title a few pixels from the left edge. Qt's own
+  // styles put the title above the frame, which leaves no room in a group
+  // only two text lines high.
+  const int textHeight = QFontMetrics(Font()->Handle()).height();
+  FGroupBox->setStyleSheet(
+      QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
+                     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                     " left: 7px; padding: 0px 1px; }")
+          .arg(textHeight / 2));
+}
+
+TRadioGroup::~TRadioGroup() = default;
+
+void TRadioGroup::SetItems(const QStringList &Value) {
+  FItems = Value;
+  FItemIndex = -1;
+  BuildButtons();
+}
+
+void TRadioGroup::SetColumns(int Value) {
+  Value = std::clamp(Value, 1, 16);
+  if (FColumns == Value) return;
+  FColumns = Value;
+  ArrangeButtons();
+}
+
+void TRadioGroup::SetItemIndex(int Value) {
+  int count = static_cast<int>(FButtons.size());
+  if (Value < -1) Value = -1;
+  if (Value >= count) Value = count - 1;
+  if (Value == FItemIndex) return;
+  if (Value == -1) {
+    // Clearing unchecks the selected button; an unchecked button is no click.
+    FItemIndex = -1;
+    CheckButton(-1);
+    return;
+  }
+  // Checking another button behaves as the user's click on it.
+  FItemIndex = Value;
+  CheckButton(Value);
+  Click();
+}
+
+void TRadioGroup::CheckButton(int Index) {
+  FUpdating = true;
+  for (int i = 0; i < static_cast<int>(FButtons.size()); ++i) {
+    // The buttons are not auto-exclusive, so any of them may be unchecked and
+    // "no selection" can be shown.
+    FButtons[static_cast<std::size_t>(i)]->setChecked(i == Index);
+  }
+  FUpdating = false;
+}
+
+void TRadioGroup::ButtonToggled(int Index, bool Checked) {
+  if (FUpdating) return;
+  if (!Checked) {
+    // A click on the selected button would uncheck it (the buttons are not
+    // auto-exclusive); the platform keeps it selected.
+    if (Index == FItemIndex) CheckButton(Index);
+    return;
+  }
+  if (Index == FItemIndex) return;
+  FItemIndex = Index;
+  CheckButton(Index);
+  Click();
+}
+
+void TRadioGroup::BuildButtons() {
+  for (QRadioButton *button : FButtons) delete button;
+  FButtons.clear();
+  for (int i = 0; i < FItems.size(); ++i) {
+    auto *button = new QRadioButton(FItems[i], FGroupBox);
+    button->setAutoExclusive(false);
+    // The group takes the focus as one stop of the keyboard order; its arrow
+    // keys move the selection (KeyDown).
+    button->setFocusPolicy(Qt::NoFocus);
+    // The platform's buttons keep their text close to the circle; columns
+    // are narrow (a fifth of the group), so keep Qt's gap small as well.
+    button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    QObject::connect(button, &QRadioButton::toggled, this, [this, i](bool checked) {
+      CallGuarded(this, [&] { ButtonToggled(i, checked); });
+    });
+    button->show();
+    FButtons.push_back(button);
+  }
+  CheckButton(FItemIndex);
+  ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons() {
+  if (FButtons.empty()) return;
+  // Columns of equal width inside a 5-pixel frame margin on each side; the
+  // rows share the height below the title.
+  int count = static_cast<int>(FButtons.size());
+  int perColumn = (count + FColumns - 1) / FColumns;
+  int buttonWidth = (FGroupBox->width() - 10) / FColumns;
+  int textHeight = QFontMetrics(Font()->Handle()).height();
+  int spare = std::max(0, FGroupBox->height() - textHeight - 5);
+  int buttonHeight = spare / perColumn;
+  int topMargin = textHeight + 1 + (spare % perColumn) / 2;
+  for (int i = 0; i < count; ++i) {
+    FButtons[static_cast<std::size_t>(i)]->setGeometry((i / perColumn) * buttonWidth + 8,
+                                                       (i % perColumn) * buttonHeight + topMargin,
+                                                       buttonWidth, buttonHeight);
+  }
+}
+
+void TRadioGroup::KeyDown(Word &Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  const int count = static_cast<int>(FButtons.size());
+  if (count == 0) return;
+  int step = 0;
+  if (Key == VK_LEFT || Key == VK_UP)
+    step = -1;
+  else if (Key == VK_RIGHT || Key == VK_DOWN)
+    step = 1;
+  else
+    return;
+  Key = 0;
+  // As a click on the neighbouring button: a changed selection raises OnClick.
+  SetItemIndex(FItemIndex < 0 ? 0 : std::clamp(FItemIndex + step, 0, count - 1));
+}
+
+void TRadioGroup::TextChanged() {
+  TWinControl::TextChanged();
+  FGroupBox->setTitle(Caption());
+}
+
+void TRadioGroup::FontChanged() {
+  TWinControl::FontChanged();
+  ApplyFrameStyle();
+  ArrangeButtons();
+}
+
+void TRadioGroup::BoundsChanged() {
+  TWinControl::BoundsChanged();
+  // Qt resizes a hidden widget's body only when it shows; the buttons are
+  // placed at once, as the platform does.
+  const TRect r = ClientRect();
+  FGroupBox->setGeometry(BorderInset(), BorderInset(), r.Width(), r.Height());
+  ArrangeButtons();
+}
+
+void TRadioGroup::Resize() {
+  TWinControl::Resize();
+  ArrangeButtons();
+}

@@ -1,0 +1,63 @@
+#include "Screen.h"
+
+#include "Form.h"
+#include "SysUtils.h"
+#include "detail/FormList.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QScreen>
+
+using lp::detail::AllForms;
+
+TScreen *Screen = nullptr;
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+TScreen::TScreen(TComponent *AOwner) : TComponent(AOwner) {}
+
+TScreen::~TScreen() {
+  if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  if (Value == crDefault)
+    QGuiApplication::restoreOverrideCursor();
+  else if (FCursor == crDefault)
+    QGuiApplication::setOverrideCursor(QCursor(CursorShape(Value)));
+  else
+    QGuiApplication::changeOverrideCursor(QCursor(CursorShape(Value)));
+  FCursor = Value;
+}
+
+QStringList TScreen::Fonts() const {
+  QStringList families = QFontDatabase::families();
+  families.sort(Qt::CaseInsensitive);
+  return families;
+}
+
+int TScreen::Width() const {
+  QScreen *s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+  QScreen *s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
+}
+
+int TScreen::FormCount() const {
+  return static_cast<int>(AllForms().size());
+}
+
+TCustomForm *TScreen::Forms(int Index) const {
+  if (Index < 0 || Index >= FormCount())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return AllForms()[static_cast<size_t>(Index)];
+}
+
+TCustomForm *TScreen::ActiveForm() const {
+  return dynamic_cast<TCustomForm *>(QApplication::activeWindow());
+}

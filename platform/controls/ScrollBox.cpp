@@ -1,0 +1,148 @@
+#include "ScrollBox.h"
+
+#include "Panel.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TScrollBox
+
+void TControlScrollBar::SetRange(int Value) {
+  FRange = std::max(0, Value);
+  if (FOwner) FOwner->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetPosition(int Value) {
+  if (FOwner)
+    FOwner->ScrollTo(this, Value);
+  else
+    FPosition = Value;
+}
+
+void TControlScrollBar::SetVisible(bool Value) {
+  FVisible = Value;
+  if (FOwner) FOwner->UpdateScrollBars();
+}
+
+TScrollBox::TScrollBox(TComponent *AOwner)
+    : TCustomControl(AOwner), FHorzBar(new QScrollBar(Qt::Horizontal, this)),
+      FVertBar(new QScrollBar(Qt::Vertical, this)) {
+  FHorz.FOwner = this;
+  FVert.FOwner = this;
+  FHorzBar->hide();
+  FVertBar->hide();
+  QObject::connect(FHorzBar, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!FUpdatingBars) CallGuarded(this, [&] { ScrollTo(&FHorz, value); });
+  });
+  QObject::connect(FVertBar, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!FUpdatingBars) CallGuarded(this, [&] { ScrollTo(&FVert, value); });
+  });
+  SetParentColor(true);
+  SetBounds(Left(), Top(), 185, 41);
+}
+
+TScrollBox::~TScrollBox() = default;
+
+void TScrollBox::SetBorderStyle(TBorderStyle Value) {
+  if (FBorderStyle == Value) return;
+  FBorderStyle = Value;
+  UpdateScrollBars();
+  Realign();
+  Invalidate();
+}
+
+void TScrollBox::SetAutoScroll(bool Value) {
+  if (FAutoScroll == Value) return;
+  FAutoScroll = Value;
+  UpdateScrollBars();
+}
+
+TRect TScrollBox::ClientRect() const {
+  TRect r = TCustomControl::ClientRect();
+  if (FVertBar->isVisibleTo(this)) r.Right -= FVertBar->sizeHint().width();
+  if (FHorzBar->isVisibleTo(this)) r.Bottom -= FHorzBar->sizeHint().height();
+  r.Right = std::max(r.Left, r.Right);
+  r.Bottom = std::max(r.Top, r.Bottom);
+  return r;
+}
+
+void TScrollBox::PaintBorder() {
+  if (FBorderStyle != bsSingle) return;
+  TRect r = Rect(0, 0, width(), height());
+  Frame3D(Canvas(), r, clBtnShadow, clBtnHighlight, 1);
+  Frame3D(Canvas(), r, cl3DDkShadow, cl3DLight, 1);
+}
+
+void TScrollBox::Resize() {
+  TCustomControl::Resize();
+  UpdateScrollBars();
+}
+
+void TScrollBox::BoundsChanged() {
+  TCustomControl::BoundsChanged();
+  UpdateScrollBars();
+}
+
+void TScrollBox::Loaded() {
+  TCustomControl::Loaded();
+  UpdateScrollBars();
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (FUpdatingBars) return;
+  FUpdatingBars = true;
+  if (FAutoScroll) {
+    int right = 0, bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl *control = Controls(i);
+      if (!control->Visible()) continue;
+      right = std::max(right, control->Left() + control->Width() + FHorz.FPosition);
+      bottom = std::max(bottom, control->Top() + control->Height() + FVert.FPosition);
+    }
+    FHorz.FRange = right > 0 ? right + FHorz.FMargin : 0;
+    FVert.FRange = bottom > 0 ? bottom + FVert.FMargin : 0;
+  }
+  int inset = BorderInset();
+  int outerW = width() - 2 * inset, outerH = height() - 2 * inset;
+  int barW = FVertBar->sizeHint().width(), barH = FHorzBar->sizeHint().height();
+  // Showing one bar takes room from the other direction, so decide twice.
+  bool showV = false, showH = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    showH = FHorz.FVisible && FHorz.FRange > outerW - (showV ? barW : 0);
+    showV = FVert.FVisible && FVert.FRange > outerH - (showH ? barH : 0);
+  }
+  int clientW = outerW - (showV ? barW : 0), clientH = outerH - (showH ? barH : 0);
+  FHorzBar->setVisible(showH);
+  FVertBar->setVisible(showV);
+  FHorzBar->setGeometry(inset, inset + clientH, std::max(0, clientW), barH);
+  FVertBar->setGeometry(inset + clientW, inset, barW, std::max(0, clientH));
+  FHorzBar->setRange(0, std::max(0, FHorz.FRange - clientW));
+  FHorzBar->setPageStep(std::max(1, clientW));
+  FVertBar->setRange(0, std::max(0, FVert.FRange - clientH));
+  FVertBar->setPageStep(std::max(1, clientH));
+  FUpdatingBars = false;
+  // A range that shrank may leave the controls scrolled too far.
+  ScrollTo(&FHorz, std::min(FHorz.FPosition, FHorzBar->maximum()));
+  ScrollTo(&FVert, std::min(FVert.FPosition, FVertBar->maximum()));
+}
+
+void TScrollBox::ScrollTo(TControlScrollBar *Bar, int Position) {
+  QScrollBar *bar = Bar == &FHorz ? FHorzBar : FVertBar;
+  Position = std::clamp(Position, 0, std::max(0, bar->maximum()));
+  int delta = Bar->FPosition - Position;
+  Bar->FPosition = Position;
+  if (bar->value() != Position) {
+    FUpdatingBars = true;
+    bar->setValue(Position);
+    FUpdatingBars = false;
+  }
+  if (delta == 0) return;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl *control = Controls(i);
+    if (Bar == &FHorz)
+      control->SetLeft(control->Left() + delta);
+    else
+      control->SetTop(control->Top() + delta);
+  }
+}

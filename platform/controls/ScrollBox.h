@@ -1,0 +1,68 @@
+// The scroll box and its scroll bars.
+#pragma once
+
+#include "Controls.h"
+
+class QScrollBar;
+
+// One scroll bar of a scroll box. Range is the extent of the scrolled area
+// in pixels; the bar shows while Range exceeds the box's client extent.
+// Margin is the space an automatic range leaves beyond the farthest control.
+class TControlScrollBar {
+public:
+  int Range() const { return FRange; }
+  void SetRange(int Value);
+  int Margin() const { return FMargin; }
+  void SetMargin(int Value) { FMargin = Value; }
+  int Position() const { return FPosition; }
+  void SetPosition(int Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+
+private:
+  friend class TScrollBox;
+  class TScrollBox *FOwner = nullptr;
+  int FRange = 0;
+  int FMargin = 0;
+  int FPosition = 0;
+  bool FVisible = true;
+};
+
+// A container that scrolls its controls. Scrolling moves the child controls
+// (their Left/Top change), as the platform does. With AutoScroll the ranges
+// follow the controls (farthest edge plus Margin); without it they stay as
+// set. BorderStyle bsSingle draws a sunken frame around the client area.
+class TScrollBox : public TCustomControl {
+public:
+  explicit TScrollBox(TComponent *AOwner);
+  ~TScrollBox() override;
+
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool Value);
+  TControlScrollBar *HorzScrollBar() { return &FHorz; }
+  TControlScrollBar *VertScrollBar() { return &FVert; }
+
+  TRect ClientRect() const override;
+
+protected:
+  void PaintBorder() override;
+  int BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
+  void Resize() override;
+  void BoundsChanged() override;
+  void Loaded() override;
+
+private:
+  friend class TControlScrollBar;
+  void UpdateScrollBars();
+  void ScrollTo(TControlScrollBar *Bar, int Position);
+
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FAutoScroll = true;
+  TControlScrollBar FHorz;
+  TControlScrollBar FVert;
+  QScrollBar *FHorzBar; // children of the widget
+  QScrollBar *FVertBar;
+  bool FUpdatingBars = false;
+};

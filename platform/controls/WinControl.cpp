@@ -1,0 +1,118 @@
+#include "Controls.h"
+
+#include "Form.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+TWinControl::~TWinControl() {
+  Destroying();
+  if (auto *p = dynamic_cast<TWinControl *>(parentWidget())) std::erase(p->FTabList, this);
+  FTabList.clear();
+}
+
+int TWinControl::ControlCount() const {
+  int n = 0;
+  for (QObject *child : children())
+    if (dynamic_cast<TControl *>(child)) ++n;
+  return n;
+}
+
+TControl *TWinControl::Controls(int Index) const {
+  int n = 0;
+  for (QObject *child : children())
+    if (auto *c = dynamic_cast<TControl *>(child)) {
+      if (n == Index) return c;
+      ++n;
+    }
+  throw EListError(QStringLiteral("Control index out of bounds (%1)").arg(Index));
+}
+
+void TWinControl::SetParent(TWinControl *AParent) {
+  if (AParent == Parent()) return;
+  if (TWinControl *old = Parent()) std::erase(old->FTabList, this);
+  TControl::SetParent(AParent);
+  if (AParent) {
+    AParent->FTabList.push_back(this);
+    if (TCustomForm *form = GetParentForm(); form && form->isVisible()) form->ApplyTabOrder();
+  }
+}
+
+bool TWinControl::CanFocus() const {
+  for (const QWidget *w = this; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (const auto *c = dynamic_cast<const TControl *>(w)) {
+      if (!c->Visible() || !c->Enabled()) return false;
+    }
+    if (w->isWindow() && !w->isVisible()) return false;
+  }
+  return true;
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus())
+    throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+  QWidget *target = FNative ? FNative : this;
+  target->setFocus(Qt::OtherFocusReason);
+  if (TWinControl *form = GetParentForm(); form && form != this) form->ControlFocused(this);
+}
+
+bool TWinControl::Focused() const {
+  return hasFocus() || (FNative && FNative->hasFocus());
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  AlignNow(nullptr);
+}
+
+void TWinControl::Resize() {
+  if (FNative) {
+    const TRect r = ClientRect();
+    const int inset = BorderInset();
+    FNative->setGeometry(inset, inset, r.Width(), r.Height());
+  }
+  AlignNow(nullptr);
+  TControl::Resize();
+}
+
+bool TWinControl::IsNativePart(const QWidget *Widget) const {
+  return FNative && (Widget == FNative || FNative->isAncestorOf(Widget));
+}
+
+void TWinControl::SetNativeControl(QWidget *Native) {
+  FNative = Native;
+  Native->setParent(this);
+  const TRect r = ClientRect();
+  const int inset = BorderInset();
+  Native->setGeometry(inset, inset, r.Width(), r.Height());
+  Native->setMouseTracking(true);
+  Native->installEventFilter(this);
+  // Compound widgets (an editable combo box) type into an inner widget; its
+  // keys and focus changes count as the control's too.
+  for (QWidget *inner : Native->findChildren<QWidget *>()) inner->installEventFilter(this);
+  setFocusProxy(Native);
+  Native->show();
+}
+
+void TWinControl::DoEnter() {
+  Fire(OnEnter, this);
+}
+void TWinControl::DoExit() {
+  Fire(OnExit, this);
+}
+void TWinControl::KeyDown(Word &Key, TShiftState Shift) {
+  Fire(OnKeyDown, this, Key, Shift);
+}
+void TWinControl::KeyUp(Word &Key, TShiftState Shift) {
+  Fire(OnKeyUp, this, Key, Shift);
+}
+void TWinControl::KeyPress(char &Key) {
+  Fire(OnKeyPress, this, Key);
+}
