@@ -13,20 +13,21 @@ using namespace lp::detail;
 
 namespace {
 
-TField *CreateField(TDataSet *owner, const TFieldDef &def) {
-  switch (def.DataType) {
+// What a field of each type holds, for messages.
+const char *TypeDescription(TFieldType type) {
+  switch (type) {
   case ftSmallint:
-    return new TSmallintField(owner);
+    return "16-bit integers";
   case ftString:
-    return new TStringField(owner);
+    return "text";
   case ftCurrency:
-    return new TCurrencyField(owner);
+    return "money amounts";
   case ftMemo:
-    return new TMemoField(owner);
+    return "memo text";
   case ftGraphic:
-    return new TGraphicField(owner);
+    return "pictures";
   default:
-    throw EDatabaseError(String(SFieldTypeMismatch).arg(String::fromStdString(def.Name)));
+    return "values of an unknown type";
   }
 }
 
@@ -108,7 +109,7 @@ void TDataSet::BindFields() {
   const std::vector<TFieldDef> &defs = FCursor->FieldDefs();
   if (FFields.empty()) {
     for (const TFieldDef &def : defs) {
-      TField *field = CreateField(this, def);
+      TField *field = CreateField(this, def.DataType);
       field->SetFieldName(String::fromStdString(def.Name));
       field->SetDataSet(this);
       FOwnFields.push_back(field);
@@ -118,9 +119,21 @@ void TDataSet::BindFields() {
     auto it = std::find_if(defs.begin(), defs.end(), [&](const TFieldDef &def) {
       return String::fromStdString(def.Name).compare(field->FieldName(), Qt::CaseInsensitive) == 0;
     });
-    if (it == defs.end()) throw EDatabaseError(String(SFieldNotFound).arg(field->FieldName()));
+    // A table that does not match the declared record is refused as a whole:
+    // showing it would cut or misread values.
+    if (it == defs.end())
+      throw EDatabaseError(String(STableLacksField).arg(SourceName(), field->FieldName()));
     if (it->DataType != field->DataType())
-      throw EDatabaseError(String(SFieldTypeMismatch).arg(field->FieldName()));
+      throw EDatabaseError(String(STableFieldType)
+                               .arg(SourceName(), field->FieldName(), TypeDescription(it->DataType),
+                                    TypeDescription(field->DataType())));
+    if (field->DataType() == ftString && field->Size() > 0 &&
+        (it->Size == 0 || it->Size > field->Size()))
+      throw EDatabaseError(String(STableFieldWider)
+                               .arg(SourceName(), field->FieldName(),
+                                    it->Size == 0 ? String("text of any length")
+                                                  : String("up to %1 characters").arg(it->Size))
+                               .arg(field->Size()));
     field->Bind(static_cast<int>(it - defs.begin()), *it);
   }
 }
@@ -426,6 +439,16 @@ bool TTable::CanModify() const {
 void TTable::SetEngine(TDbEngine *Engine) {
   CheckInactive();
   FEngine = Engine;
+}
+
+String TDataSet::SourceName() const {
+  return Name();
+}
+
+String TTable::SourceName() const {
+  return QFile::decodeName(DbJoinPath(QFile::encodeName(FDatabaseName).toStdString(),
+                                      QFile::encodeName(FTableName).toStdString())
+                               .c_str());
 }
 
 std::unique_ptr<TDbCursor> TTable::OpenCursor() {

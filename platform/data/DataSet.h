@@ -45,7 +45,10 @@ public:
 
   // Opening and closing. Open runs AfterOpen once the dataset is active and on
   // its first record; an exception from AfterOpen propagates with the dataset
-  // left open. Close discards an unposted edit.
+  // left open. Declared (persistent) fields must match the table: a field the
+  // table lacks, holds with another type, or holds with a larger size than the
+  // field declares fails the open with a message naming the table and the
+  // field, and the dataset stays closed. Close discards an unposted edit.
   bool Active() const { return FState != dsInactive; }
   void SetActive(bool Value);
   void Open() { SetActive(true); }
@@ -132,6 +135,8 @@ public:
 protected:
   // Opens the engine cursor; the dataset type decides what to open.
   virtual std::unique_ptr<TDbCursor> OpenCursor() = 0;
+  // What messages call the dataset's source: the component's name here.
+  virtual String SourceName() const;
 
 private:
   void SetState(TDataSetState Value);
@@ -183,6 +188,8 @@ public:
 
 protected:
   std::unique_ptr<TDbCursor> OpenCursor() override;
+  // The table file's path, as the engine's messages give it.
+  String SourceName() const override;
 
 private:
   void CheckInactive() const;

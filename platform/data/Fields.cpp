@@ -31,6 +31,23 @@ String G(double v) {
 
 } // namespace
 
+TField *CreateField(TComponent *AOwner, TFieldType DataType) {
+  switch (DataType) {
+  case ftSmallint:
+    return new TSmallintField(AOwner);
+  case ftString:
+    return new TStringField(AOwner);
+  case ftCurrency:
+    return new TCurrencyField(AOwner);
+  case ftMemo:
+    return new TMemoField(AOwner);
+  case ftGraphic:
+    return new TGraphicField(AOwner);
+  default:
+    throw EDatabaseError("Unknown field type");
+  }
+}
+
 // TField
 
 TField::TField(TComponent *AOwner) : TComponent(AOwner) {}

@@ -155,3 +155,7 @@ public:
   String AsString() const override;
   void SetAsString(const String &Value) override;
 };
+
+// A new field object of the class that holds DataType (TSmallintField for
+// ftSmallint, ...), owned by AOwner. Throws EDatabaseError for ftUnknown.
+TField *CreateField(TComponent *AOwner, TFieldType DataType);

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +37,21 @@ std::string Quoted(const std::string &identifier) {
   return "\"" + identifier + "\"";
 }
 
+// The size of a declared type such as "VARCHAR(64)": the whole number between
+// the parentheses, 1 to INT_MAX; 0 when the type declares none; -1 when what
+// stands there is not such a number.
+int DeclaredSize(const std::string &declared) {
+  std::size_t open = declared.find('(');
+  if (open == std::string::npos) return 0;
+  std::size_t close = declared.find(')', open);
+  if (close == std::string::npos) return -1;
+  const char *first = declared.data() + open + 1, *last = declared.data() + close;
+  int size = 0;
+  auto [end, error] = std::from_chars(first, last, size);
+  if (error != std::errc() || end != last || size < 1) return -1;
+  return size;
+}
+
 // Maps a declared column type to a field type by its first word (see SqliteEngine.h).
 TFieldDef DefFromDeclaredType(const std::string &name, std::string declared, bool notNull) {
   std::transform(declared.begin(), declared.end(), declared.begin(),
@@ -49,8 +68,7 @@ TFieldDef DefFromDeclaredType(const std::string &name, std::string declared, boo
     def.DataType = ftSmallint;
   } else if (startsWith("VARCHAR") || startsWith("CHAR")) {
     def.DataType = ftString;
-    std::size_t open = declared.find('(');
-    if (open != std::string::npos) def.Size = std::atoi(declared.c_str() + open + 1);
+    def.Size = DeclaredSize(declared);
   } else if (startsWith("CURRENCY")) {
     def.DataType = ftCurrency;
   } else if (startsWith("MEMO")) {
@@ -65,9 +83,17 @@ class TSqliteCursor final : public TDbCursor {
 public:
   TSqliteCursor(std::string path, bool exclusive, bool readOnly)
       : FPath(std::move(path)), FExclusive(exclusive), FReadOnly(readOnly) {
-    // The lock comes first: a refused open must not even let SQLite look at the file.
-    FLockFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // The lock comes first: a refused open must not even let SQLite look at the
+    // file. O_NONBLOCK: opening a named pipe must not wait for a writer.
+    FLockFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (FLockFd < 0) Fail(FPath, std::string("cannot open the file: ") + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(FLockFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const bool directory = S_ISDIR(st.st_mode);
+      Close();
+      Fail(FPath, directory ? "this is a directory, not a table file"
+                            : "this is not a regular file, so it cannot be a table file");
+    }
     if (::flock(FLockFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       int err = errno;
       ::close(FLockFd);
@@ -77,6 +103,7 @@ public:
       Fail(FPath, std::string("cannot lock the file: ") + std::strerror(err));
     }
     try {
+      CheckJournal();
       OpenConnection();
     } catch (...) {
       Close();
@@ -185,9 +212,66 @@ private:
     if (FReadOnly) Fail(FPath, "the table is open read-only");
   }
 
+  // What the file's header and its surroundings allow before SQLite opens it.
+  // A table in write-ahead-log mode: SQLite would quietly switch it to a
+  // rollback journal at the editor's first statement (the file changes with no
+  // post), and would refuse a read-only exclusive open ("disk I/O error"). The
+  // editor refuses it; a read-only open reads the file as it stands, which is
+  // the whole table once no log with pending changes lies beside it. An editor
+  // also needs the directory: the journal of every post is written there.
+  void CheckJournal() {
+    unsigned char header[20] = {};
+    const bool wal = ::pread(FLockFd, header, sizeof header, 0) == sizeof header &&
+                     (header[18] == 2 || header[19] == 2);
+    const std::string convert = "; switch it to a rollback journal first (sqlite3 '" + FPath +
+                                "' 'PRAGMA journal_mode=DELETE')";
+    if (wal && !FReadOnly)
+      Fail(FPath, "the table keeps a write-ahead log, which this program does not write; open "
+                  "it read-only" +
+                      convert);
+    if (wal) {
+      struct stat log {};
+      if (::stat((FPath + "-wal").c_str(), &log) == 0 && log.st_size > 0)
+        Fail(FPath, "its write-ahead log ('" + FPath +
+                        "-wal') holds changes not yet written "
+                        "into the table" +
+                        convert);
+      FImmutable = true;
+    }
+    if (!FReadOnly) {
+      std::size_t slash = FPath.find_last_of('/');
+      std::string directory = slash == std::string::npos ? "." : FPath.substr(0, slash + 1);
+      if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        Fail(FPath, "the directory '" + directory +
+                        "' is write-protected, and editing writes "
+                        "the table's journal there; the table can be opened read-only only");
+    }
+  }
+
+  // The name SQLite opens: the path, or for a table read as it stands, a URI
+  // that tells SQLite the file cannot change (no locks, no companion files).
+  std::string OpenName() const {
+    if (!FImmutable) return FPath;
+    std::string uri = "file:";
+    bool leading = true;
+    for (char c : FPath) {
+      if (c == '/' && leading && uri.size() > 5) continue; // "//x" would name a host
+      leading = c == '/' && leading;
+      if (c == '%' || c == '?' || c == '#') {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+        uri += escaped;
+      } else {
+        uri += c;
+      }
+    }
+    return uri + "?immutable=1";
+  }
+
   void OpenConnection() {
     int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
+    if (FImmutable) flags |= SQLITE_OPEN_URI;
+    if (sqlite3_open_v2(OpenName().c_str(), &FDb, flags, nullptr) != SQLITE_OK)
       Fail(FPath, "cannot open the database: " + Message());
     sqlite3_extended_result_codes(FDb, 1);
     // SQLite quietly opens a write-protected file read-only; the editor would then
@@ -240,6 +324,9 @@ private:
       TFieldDef def = DefFromDeclaredType(name, type, notNull);
       if (def.DataType == ftUnknown)
         Fail(FPath, "column '" + name + "' has an unsupported type '" + type + "'");
+      if (def.Size < 0)
+        Fail(FPath, "column '" + name + "' declares the type '" + type +
+                        "', whose size is not a whole number from 1 to " + std::to_string(INT_MAX));
       FDefs.push_back(def);
     }
     if (rc != SQLITE_DONE) Fail(FPath, "cannot read the table's structure: " + Message());
@@ -342,6 +429,7 @@ private:
   std::string FPath;
   bool FExclusive;
   bool FReadOnly;
+  bool FImmutable = false; // read as it stands: a read-only open of a write-ahead-log table
   int FLockFd = -1;
   sqlite3 *FDb = nullptr;
   std::string FTable;

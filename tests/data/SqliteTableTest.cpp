@@ -5,10 +5,12 @@
 #include "Fields.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,16 @@ struct TTableDir {
     return t;
   }
 };
+
+// Runs SQL on the file with a connection of its own (a foreign writer).
+void RunSql(const QString &path, const char *sql) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
 
 String MessageOf(const std::function<void()> &f) {
   try {
@@ -323,6 +335,116 @@ TEST(SqliteTable, OpenFailuresNameTheTable) {
   junk.close();
   EXPECT_TRUE(MessageOf([&] { table()->Open(); }).contains("file is not a database"));
   EXPECT_EQ(FileBytes(dir.path() + "/tomeview.db"), QByteArray(4096, 'j'));
+}
+
+// Files the engine cannot take as a table: each is refused at open with a
+// message that names the table file and says what is wrong, and nothing in
+// the directory changes.
+TEST(SqliteTable, BadTableFilesAreRefusedWithAClearMessage) {
+  struct TCase {
+    const char *Name;
+    std::function<void(const QString &path)> Make;
+    bool ReadOnly;
+    const char *Message;
+  };
+  auto schema = [](const char *sql) { return [sql](const QString &path) { RunSql(path, sql); }; };
+  auto wal = [](const QString &path) {
+    ASSERT_EQ(Tomeview({"sample", QFileInfo(path).path()}).ExitCode, 0);
+    RunSql(path, "PRAGMA journal_mode=WAL");
+  };
+  const TCase cases[] = {
+      {"a directory", [](const QString &path) { QDir().mkpath(path); }, true,
+       "this is a directory, not a table file"},
+      {"a directory, editor", [](const QString &path) { QDir().mkpath(path); }, false,
+       "this is a directory, not a table file"},
+      {"a negative text size", schema("CREATE TABLE tomeview (Title VARCHAR(-5))"), true,
+       "column 'Title' declares the type 'VARCHAR(-5)', whose size is not a whole number"},
+      {"a fractional text size", schema("CREATE TABLE tomeview (Title VARCHAR(2.5))"), true,
+       "whose size is not a whole number"},
+      {"a text size of 0", schema("CREATE TABLE tomeview (Title VARCHAR(0))"), true,
+       "whose size is not a whole number"},
+      {"a text size beyond 32 bits", schema("CREATE TABLE tomeview (Title VARCHAR(99999999999))"),
+       true, "whose size is not a whole number"},
+      {"a write-ahead log, editor", wal, false,
+       "the table keeps a write-ahead log, which this program does not write"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomeview.db";
+    c.Make(path);
+    const QStringList entries = DirEntries(dir.path());
+    const QByteArray before = QFileInfo(path).isFile() ? FileBytes(path) : QByteArray();
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabaseName(dir.path());
+    t->SetTableName("tomeview.db");
+    t->SetExclusive(true);
+    t->SetReadOnly(c.ReadOnly);
+    const String message = MessageOf([&] { t->Open(); });
+    EXPECT_TRUE(message.startsWith("Table '" + path + "': ")) << message.toStdString();
+    EXPECT_TRUE(message.contains(c.Message)) << message.toStdString();
+    EXPECT_EQ(DirEntries(dir.path()), entries);
+    if (QFileInfo(path).isFile()) EXPECT_EQ(FileBytes(path), before);
+  }
+}
+
+// A table in write-ahead-log mode opens read-only as it stands, without a
+// companion file and without a byte changed; while another program holds
+// changes in its log that the file lacks, it is refused instead.
+TEST(SqliteTable, WriteAheadLogTableIsReadWithoutWriting) {
+  TTableDir dir;
+  RunSql(dir.Path(), "PRAGMA journal_mode=WAL");
+  const QByteArray before = FileBytes(dir.Path());
+  const QStringList entries = DirEntries(dir.Dir.path());
+  int records = 0;
+  {
+    auto t = dir.Table(true);
+    t->Open();
+    for (t->First(); !t->Eof(); t->Next()) records += !t->FieldByName("Title")->IsNull();
+    EXPECT_EQ(records, t->RecordCount());
+    EXPECT_GT(records, 0);
+  }
+  EXPECT_EQ(FileBytes(dir.Path()), before);
+  EXPECT_EQ(DirEntries(dir.Dir.path()), entries);
+
+  sqlite3 *writer = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2(dir.Path().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO tomeview (ISBN, Title) VALUES ('9', 'Logged')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto t = dir.Table(true);
+  EXPECT_TRUE(MessageOf([&] { t->Open(); }).contains("holds changes not yet written"));
+  sqlite3_close(writer);
+}
+
+// Fixed fault: an editor in a write-protected directory opened without
+// complaint and refused the first post, with the user's review in hand. The
+// check runs as a user the permissions apply to (root ignores them).
+TEST(SqliteTable, EditorInAWriteProtectedDirectoryIsRefusedAtOpen) {
+  TTableDir dir;
+  QStringList asUser; // the command prefix that drops root
+  if (geteuid() == 0) {
+    asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    // The table itself stays writable for that user: only the directory is not.
+    ASSERT_EQ(chown(dir.Path().toUtf8().constData(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(dir.Dir.path().toUtf8().constData(), 0555), 0);
+  const QByteArray before = FileBytes(dir.Path());
+  auto run = [&](const char *mode) {
+    QStringList args = asUser;
+    args << TABLE_HELPER_PATH << dir.Dir.path() << mode;
+    return RunProgram(args.takeFirst(), args);
+  };
+  TRun editor = run("rw");
+  EXPECT_EQ(editor.ExitCode, 1) << editor.Out.toStdString();
+  EXPECT_TRUE(editor.Err.contains("is write-protected, and editing writes the table's journal"))
+      << editor.Err.toStdString();
+  TRun browser = run("ro");
+  EXPECT_EQ(browser.ExitCode, 0) << browser.Err.toStdString();
+  EXPECT_EQ(FileBytes(dir.Path()), before);
+  chmod(dir.Dir.path().toUtf8().constData(), 0700);
 }
 
 } // namespace

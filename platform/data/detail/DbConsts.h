@@ -15,6 +15,10 @@ inline constexpr const char *SDataSetEmpty = "Cannot perform this operation on a
 inline constexpr const char *SNotEditing = "Dataset not in edit or insert mode";
 inline constexpr const char *SFieldRequired = "Field '%1' must have a value";
 inline constexpr const char *SFieldNotFound = "Field '%1' not found";
+inline constexpr const char *STableLacksField = "Table '%1' has no field '%2'";
+inline constexpr const char *STableFieldType = "Table '%1': field '%2' holds %3, not %4";
+inline constexpr const char *STableFieldWider =
+    "Table '%1': field '%2' holds %3, more than the %4 characters declared for it";
 inline constexpr const char *SFieldReadOnly = "Field '%1' cannot be modified";
 inline constexpr const char *SFieldTooLong = "Value of field '%1' is longer than %2 characters";
 inline constexpr const char *SFieldTypeMismatch = "Type mismatch for field '%1'";
