@@ -12,6 +12,7 @@
 #include "Panel.h"
 #include "PopupMenu.h"
 #include "RadioGroup.h"
+#include "ReviewRecord.h"
 #include "ScrollBox.h"
 #include "SysUtils.h"
 
@@ -38,12 +39,10 @@ T *Place(TComponent *Owner, TWinControl *Parent, const char *Name, int Left, int
   return control;
 }
 
-template <class T>
-T *MakeField(TComponent *Owner, TDataSet *DataSet, const char *Name, const char *FieldName) {
-  T *field = new T(Owner);
-  field->SetName(QString::fromLatin1(Name));
-  field->SetFieldName(QString::fromLatin1(FieldName));
-  field->SetDataSet(DataSet);
+// The persistent field object of the review field Name, as CreateFields made it.
+template <class T> T *FieldObject(TComponent *Owner, const char *Name) {
+  auto *field = dynamic_cast<T *>(Owner->FindComponent(String("Table1") + Name));
+  if (!field) throw Exception(String("The review record has no field '%1' of that type").arg(Name));
   return field;
 }
 
@@ -309,31 +308,29 @@ void TBookForm::CreateComponents() {
 }
 
 void TBookForm::CreateFields() {
-  Table1Level = MakeField<TSmallintField>(this, Table1, "Table1Level", "Level");
-  Table1TechnicalContentsQuality = MakeField<TSmallintField>(
-      this, Table1, "Table1TechnicalContentsQuality", "TechnicalContentsQuality");
-  Table1QualityOfWriting =
-      MakeField<TSmallintField>(this, Table1, "Table1QualityOfWriting", "QualityOfWriting");
-  Table1ValueForMoney =
-      MakeField<TSmallintField>(this, Table1, "Table1ValueForMoney", "ValueForMoney");
-  Table1OverallAssessment =
-      MakeField<TSmallintField>(this, Table1, "Table1OverallAssessment", "OverallAssessment");
-  Table1ISBN = MakeField<TStringField>(this, Table1, "Table1ISBN", "ISBN");
-  Table1ISBN->SetSize(16);
-  Table1ISBN->SetRequired(true);
-  Table1Title = MakeField<TStringField>(this, Table1, "Table1Title", "Title");
-  Table1Title->SetSize(64);
-  Table1Title->SetRequired(true);
-  Table1Author = MakeField<TStringField>(this, Table1, "Table1Author", "Author");
-  Table1Author->SetSize(64);
-  Table1Publisher = MakeField<TStringField>(this, Table1, "Table1Publisher", "Publisher");
-  Table1Publisher->SetSize(32);
-  Table1Price = MakeField<TCurrencyField>(this, Table1, "Table1Price", "Price");
-  Table1Code = MakeField<TStringField>(this, Table1, "Table1Code", "Code");
-  Table1Code->SetSize(7);
-  Table1Comments = MakeField<TMemoField>(this, Table1, "Table1Comments", "Comments");
-  Table1Comments->SetSize(10);
-  Table1Cover = MakeField<TGraphicField>(this, Table1, "Table1Cover", "Cover");
+  // One field object per field of the record, named after the table and the
+  // field (Table1Title), in the record's order of declaration.
+  for (const TReviewField &f : ReviewFields) {
+    TField *field = CreateField(this, f.DataType);
+    field->SetName(String("Table1") + f.Name);
+    field->SetFieldName(f.Name);
+    field->SetSize(f.Size);
+    field->SetRequired(f.Required);
+    field->SetDataSet(Table1);
+  }
+  Table1Level = FieldObject<TSmallintField>(this, "Level");
+  Table1TechnicalContentsQuality = FieldObject<TSmallintField>(this, "TechnicalContentsQuality");
+  Table1QualityOfWriting = FieldObject<TSmallintField>(this, "QualityOfWriting");
+  Table1ValueForMoney = FieldObject<TSmallintField>(this, "ValueForMoney");
+  Table1OverallAssessment = FieldObject<TSmallintField>(this, "OverallAssessment");
+  Table1ISBN = FieldObject<TStringField>(this, "ISBN");
+  Table1Title = FieldObject<TStringField>(this, "Title");
+  Table1Author = FieldObject<TStringField>(this, "Author");
+  Table1Publisher = FieldObject<TStringField>(this, "Publisher");
+  Table1Price = FieldObject<TCurrencyField>(this, "Price");
+  Table1Code = FieldObject<TStringField>(this, "Code");
+  Table1Comments = FieldObject<TMemoField>(this, "Comments");
+  Table1Cover = FieldObject<TGraphicField>(this, "Cover");
 }
 
 void TBookForm::FormCreate(TObject *) {

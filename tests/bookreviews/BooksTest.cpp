@@ -13,6 +13,7 @@
 #include "MemoryEngine.h"
 #include "Panel.h"
 #include "RadioGroup.h"
+#include "ReviewRecord.h"
 
 #include "SysUtils.h"
 
@@ -188,22 +189,6 @@ constexpr TButtonSet kEditorButtons = 0x039F; // ... and Insert, Post, Cancel, R
 // ---------------------------------------------------------------------------
 // TableRecNo and the status caption
 
-std::vector<TFieldDef> MemoryReviewDefs() {
-  return {{"Level", ftSmallint, 0, false},
-          {"TechnicalContentsQuality", ftSmallint, 0, false},
-          {"QualityOfWriting", ftSmallint, 0, false},
-          {"ValueForMoney", ftSmallint, 0, false},
-          {"OverallAssessment", ftSmallint, 0, false},
-          {"ISBN", ftString, 16, true},
-          {"Title", ftString, 64, true},
-          {"Author", ftString, 64, false},
-          {"Publisher", ftString, 32, false},
-          {"Price", ftCurrency, 0, false},
-          {"Code", ftString, 7, false},
-          {"Comments", ftMemo, 0, false},
-          {"Cover", ftGraphic, 0, false}};
-}
-
 TEST(TableRecNo, NumbersByTheEnginesNumberingKind) {
   struct Row {
     const char *Name;
@@ -223,13 +208,13 @@ TEST(TableRecNo, NumbersByTheEnginesNumberingKind) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.Name);
     TMemoryTable data;
-    data.Defs = MemoryReviewDefs();
+    data.Defs = ReviewFieldDefs();
     data.NumberingKind = row.Kind;
     data.PhysicalNumbers = row.Physical;
     for (int i = 0; i < row.Records; ++i) {
       TRecordValues values(data.Defs.size());
-      values[5] = std::string("isbn");
-      values[6] = "Title " + std::to_string(i);
+      values[ReviewFieldIndex("ISBN")] = std::string("isbn");
+      values[ReviewFieldIndex("Title")] = "Title " + std::to_string(i);
       data.Rows.push_back(values);
     }
     TMemoryEngine engine(data);
@@ -244,7 +229,7 @@ TEST(TableRecNo, NumbersByTheEnginesNumberingKind) {
 
 TEST(TableRecNo, ClosedTableFailsWithoutAskingTheEngine) {
   TMemoryTable data;
-  data.Defs = MemoryReviewDefs();
+  data.Defs = ReviewFieldDefs();
   TMemoryEngine engine(data);
   TTable table(nullptr);
   table.SetEngine(&engine);
@@ -641,6 +626,53 @@ TEST(OpenFailure, TheWindowOpensWithoutRecords) {
       holder.Close();
       EXPECT_EQ(table->Bytes(), before);
     }
+  }
+}
+
+// A table whose fields differ from the review record: refused as a whole,
+// with a message naming the table and the field, never shown cut or misread.
+TEST(OpenFailure, ATableThatDoesNotMatchTheRecordIsRefused) {
+  struct Row {
+    const char *Name;
+    const char *Field;      // the field that differs
+    const char *ColumnType; // its declared type in the table; null: no such column
+    const char *Message;    // after "Table '<path>'"
+  };
+  const Row rows[] = {
+      {"no cover", "Cover", nullptr, " has no field 'Cover'"},
+      {"a wider title", "Title", "VARCHAR(100)",
+       ": field 'Title' holds up to 100 characters, more than the 64 characters declared for it"},
+      {"a title of any length", "Title", "VARCHAR",
+       ": field 'Title' holds text of any length, more than the 64 characters declared for it"},
+      {"a price as text", "Price", "VARCHAR(12)", ": field 'Price' holds text, not money amounts"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    QTemporaryDir dir;
+    std::string sql = "CREATE TABLE tomeview (RecId INTEGER PRIMARY KEY";
+    for (const TReviewField &f : ReviewFields) {
+      const char *type = f.DataType == ftSmallint   ? "SMALLINT"
+                         : f.DataType == ftCurrency ? "CURRENCY DOUBLE"
+                         : f.DataType == ftMemo     ? "MEMO TEXT"
+                         : f.DataType == ftGraphic  ? "GRAPHIC BLOB"
+                                                    : nullptr;
+      std::string declared = type ? type : "VARCHAR(" + std::to_string(f.Size) + ")";
+      if (std::string(f.Name) == row.Field) {
+        if (!row.ColumnType) continue;
+        declared = row.ColumnType;
+      }
+      sql += std::string(", ") + f.Name + " " + declared;
+    }
+    sql += ")";
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() + "/tomeview.db").toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir.path(), EditorModeCode());
+    EXPECT_EQ(errors.Messages, QStringList{"Table '" + dir.path() + "/tomeview.db'" + row.Message});
+    EXPECT_FALSE(form->Table1->Active());
+    EXPECT_EQ(form->Panel1->Caption(), "");
   }
 }
 
