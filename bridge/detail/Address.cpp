@@ -54,15 +54,24 @@ void SetPort(TListenAddress &address, uint16_t port) {
 }
 
 std::string FormatAddress(const sockaddr *address) {
+  // Built by appending: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+  // for a literal prepended to a temporary string.
   char text[INET6_ADDRSTRLEN] = {};
+  std::string out;
+  uint16_t port = 0;
   if (address->sa_family == AF_INET6) {
     const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address);
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6->sin6_port));
+    out.append("[").append(text).append("]");
+    port = ntohs(v6->sin6_port);
+  } else {
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    out.append(text);
+    port = ntohs(v4->sin_port);
   }
-  const auto *v4 = reinterpret_cast<const sockaddr_in *>(address);
-  inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-  return std::string(text) + ":" + std::to_string(ntohs(v4->sin_port));
+  out.append(":").append(std::to_string(port));
+  return out;
 }
 
 } // namespace bridge
