@@ -14,6 +14,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -40,7 +41,8 @@ constexpr std::string_view kUsageText =
     "TEXT]\n"
     "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
     "                        [--max-body BYTES] [--timeout SECONDS]\n"
-    "       autobridge debug   (serve with the defaults; libraries see debug mode)\n";
+    "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
+    "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
 
 int Usage(std::string_view problem) {
   std::cerr << "autobridge: " << problem << "\n" << kUsageText;
@@ -205,7 +207,14 @@ int Run(std::span<const std::string_view> args) {
   if (command == "serve") return Serve(rest);
   // Only the bare word: the libraries decide debug mode from the very same
   // whole argument text, so "debug x" must not serve as if it were debug.
-  if (command == "debug") return rest.empty() ? Serve({}) : Usage("debug takes no arguments");
+  // The address therefore comes from the environment, when given.
+  if (command == "debug") {
+    if (!rest.empty()) return Usage("debug takes no arguments");
+    const char *listen = std::getenv("AUTOBRIDGE_LISTEN");
+    if (!listen || !*listen) return Serve({});
+    const std::string_view options[] = {"--listen", listen};
+    return Serve(options);
+  }
   if (command == "--help" || command == "-h") {
     std::cout << kUsageText;
     return 0;

@@ -4,8 +4,8 @@
 #include "Routines.h"
 #include "detail/GuiThread.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <Dialogs.h>
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -17,13 +17,11 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void ShowMessage(std::u16string_view text) {
-  QString message = ToQString(text);
-  detail::RunOnGuiThread([&message] {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), message,
-                    QMessageBox::Ok);
-    box.exec();
-  });
+// The platform's information box (one OK button, no icon, the application's
+// title, the text literally as given), shown on the GUI thread.
+void ShowDebugBox(std::u16string_view text) {
+  const String message = ToQString(text);
+  detail::RunOnGuiThread([&message] { ::ShowMessage(message); });
 }
 
 void ShowDebugWindow() {
@@ -37,7 +35,7 @@ void ShowDebugWindow() {
 
 void InstallDebugUi() {
   TDebugUi ui;
-  ui.ShowMessage = &ShowMessage;
+  ui.ShowMessage = &ShowDebugBox;
   ui.ShowDebugWindow = &ShowDebugWindow;
   SetDebugUi(ui);
 }

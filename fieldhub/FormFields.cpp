@@ -79,7 +79,7 @@ char16_t EscapeChar(const char16_t *h, int32_t length) {
   return AnsiToChar(code);
 }
 
-// Advances the position as the 16-bit original did, failing where it overflowed.
+// Advances the 16-bit position, failing where it would pass 32,767.
 inline void Advance(int32_t &i, int32_t by) {
   if (i + by > kMaxPosition) throw EIntOverflow();
   i += by;

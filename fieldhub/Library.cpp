@@ -14,7 +14,7 @@ AUTOMATION_VERSION_INFO("language=0x0409\n"
                         "string:ProductVersion=1.00\n"
                         "string:ProductName=Pageweaver\n"
                         "string:InternalName=fieldhub\n"
-                        "string:OriginalFilename=fieldhub.dll\n"
+                        "string:OriginalFilename=libfieldhub.so\n"
                         "string:OLESelfRegister=\n");
 
 namespace {

@@ -1,6 +1,6 @@
 #include "detail/HeaderBlock.h"
 
-#include "detail/Utf8Body.h"
+#include <BStr.h>
 
 #include <algorithm>
 #include <array>

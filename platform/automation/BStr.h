@@ -85,3 +85,8 @@ bool Utf8ToUtf16(std::string_view text, std::u16string *out);
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD, so the result is always
 // valid UTF-8 and the conversion never fails.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// The same conversion appended to OUT, for callers that put text in front (a
+// response head) or convert on a hot path: runs of ASCII are copied without
+// per-character growth. Never fails (std::bad_alloc aside).
+void AppendUtf8(std::u16string_view text, std::string &out);

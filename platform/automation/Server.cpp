@@ -7,49 +7,32 @@
 #include <dlfcn.h>
 #include <new>
 
-// The factory lives as long as the module. Its references keep nothing
-// alive (it is not deleted at zero); only LockServer counts for unloading.
-class TServerModule::TFactory final : public IClassFactory {
-public:
-  explicit TFactory(TServerModule &module) : FModule(module) {}
-
-  HRESULT QueryInterface(const IID &iid, void **object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return FRefs.fetch_add(1) + 1; }
-  uint32_t Release() override { return FRefs.fetch_sub(1) - 1; }
-
-  HRESULT CreateInstance(IUnknown *outer, const IID &iid, void **object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return FModule.FCreate(iid, object);
-  }
-  HRESULT LockServer(bool lock) override {
-    FModule.Lock(lock);
+HRESULT TServerModule::TFactory::QueryInterface(const IID &iid, void **object) {
+  if (!object) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+    *object = static_cast<IClassFactory *>(this);
+    AddRef();
     return S_OK;
   }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
 
-private:
-  TServerModule &FModule;
-  std::atomic<uint32_t> FRefs{0};
-};
+HRESULT TServerModule::TFactory::CreateInstance(IUnknown *outer, const IID &iid, void **object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return FModule.FCreate(iid, object);
+}
+
+HRESULT TServerModule::TFactory::LockServer(bool lock) {
+  FModule.Lock(lock);
+  return S_OK;
+}
 
 TServerModule::TServerModule(const TTypeLibDesc &typeLib, const TClassDesc &cls,
                              TCreateObject create, TStartUp startUp)
-    : FTypeLib(typeLib), FClass(cls), FCreate(create), FStartUp(startUp),
-      FFactory(new TFactory(*this)) {}
-
-TServerModule::~TServerModule() {
-  delete FFactory;
-}
+    : FTypeLib(typeLib), FClass(cls), FCreate(create), FStartUp(startUp) {}
 
 HRESULT TServerModule::GetClassObject(const CLSID *clsid, const IID *iid, void **object) {
   if (!clsid || !iid || !object) return E_POINTER;
@@ -66,7 +49,7 @@ HRESULT TServerModule::GetClassObject(const CLSID *clsid, const IID *iid, void *
   } catch (...) {
     return E_UNEXPECTED;
   }
-  return FFactory->QueryInterface(*iid, object);
+  return FFactory.QueryInterface(*iid, object);
 }
 
 HRESULT TServerModule::CanUnloadNow() const {

@@ -4,6 +4,7 @@
 
 #include "Guid.h"
 #include "HResult.h"
+#include "Interfaces.h"
 #include "Variant.h"
 
 #include <atomic>
@@ -15,7 +16,6 @@ struct TTypeLibDesc;
 struct TClassDesc;
 struct TInterfaceDesc;
 struct TMethodDesc;
-class IClassFactory;
 
 // The module state of one server library: its identity, the count of live
 // objects and factory locks (for DllCanUnloadNow), the start-up routine run
@@ -33,7 +33,6 @@ public:
   // be null.
   TServerModule(const TTypeLibDesc &typeLib, const TClassDesc &cls, TCreateObject create,
                 TStartUp startUp);
-  ~TServerModule();
   TServerModule(const TServerModule &) = delete;
   TServerModule &operator=(const TServerModule &) = delete;
 
@@ -59,7 +58,22 @@ public:
   TCreateObject CreateObject() const { return FCreate; }
 
 private:
-  class TFactory;
+  // The class factory lives exactly as long as the module. Its references
+  // keep nothing alive (it is not deleted at zero); only LockServer counts
+  // for unloading.
+  class TFactory final : public IClassFactory {
+  public:
+    explicit TFactory(TServerModule &module) : FModule(module) {}
+    HRESULT QueryInterface(const IID &iid, void **object) override;
+    uint32_t AddRef() override { return FRefs.fetch_add(1) + 1; }
+    uint32_t Release() override { return FRefs.fetch_sub(1) - 1; }
+    HRESULT CreateInstance(IUnknown *outer, const IID &iid, void **object) override;
+    HRESULT LockServer(bool lock) override;
+
+  private:
+    TServerModule &FModule;
+    std::atomic<uint32_t> FRefs{0};
+  };
 
   const TTypeLibDesc &FTypeLib;
   const TClassDesc &FClass;
@@ -68,7 +82,7 @@ private:
   std::once_flag FStarted;
   std::atomic<int32_t> FObjects{0};
   std::atomic<int32_t> FLocks{0};
-  TFactory *FFactory;
+  TFactory FFactory{*this};
 };
 
 // IDispatch::GetIDsOfNames over a description: the member names[0] by name

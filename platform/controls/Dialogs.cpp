@@ -16,6 +16,8 @@ String BoxTitle() {
 
 void ShowMessage(const String &Msg) {
   QMessageBox box(QMessageBox::NoIcon, BoxTitle(), Msg, QMessageBox::Ok);
+  // The platform's boxes show their text literally; a message may quote input.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -59,6 +61,7 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
     if (Buttons & row.button) buttons |= row.qt;
   if (!buttons) buttons = QMessageBox::Ok;
   QMessageBox box(icon, title, Msg, buttons);
+  box.setTextFormat(Qt::PlainText);
   const int pressed = box.exec();
   for (const auto &row : table)
     if (pressed == row.qt) return row.result;

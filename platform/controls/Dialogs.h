@@ -20,7 +20,8 @@ constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
 // The information box: Msg with one OK button, titled with the application's
-// title. Returns when the user closed it.
+// title (the program's file name when there is no TApplication). Msg is shown
+// literally, never as markup. Returns when the user closed it.
 void ShowMessage(const String &Msg);
 // A message box of the given type with the given buttons; returns the
 // button's modal result (mrYes, mrOk, ...; mrCancel when closed otherwise).

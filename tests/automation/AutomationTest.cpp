@@ -95,13 +95,28 @@ TEST(Utf8, ConvertsValidTextBothWays) {
       {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
       {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"edges of each length", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80",
+       u"\u007F\u0080\u07FF\u0800\uFFFF\U00010000"},
   };
   for (const TUtf8Row &row : rows) {
     std::u16string out;
     EXPECT_TRUE(Utf8ToUtf16(row.Utf8, &out)) << row.Note;
     EXPECT_EQ(out, row.Utf16) << row.Note;
     EXPECT_EQ(Utf16ToUtf8(row.Utf16), row.Utf8) << row.Note;
+    std::string appended = "kept:";
+    AppendUtf8(row.Utf16, appended);
+    EXPECT_EQ(appended, "kept:" + row.Utf8) << row.Note;
   }
+}
+
+TEST(Utf8, LoneSurrogatesBecomeTheReplacementCharacter) {
+  const TUtf8Row rows[] = {
+      {"high at the end", "a\xEF\xBF\xBD", u"a\xD83D"},
+      {"high before ASCII", "\xEF\xBF\xBDx", u"\xD83Dx"},
+      {"low alone", "\xEF\xBF\xBDx", u"\xDE00x"},
+      {"pair reversed", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDE00\xD83D"},
+  };
+  for (const TUtf8Row &row : rows) EXPECT_EQ(Utf16ToUtf8(row.Utf16), row.Utf8) << row.Note;
 }
 
 TEST(Utf8, RejectsInvalidSequences) {
@@ -110,7 +125,6 @@ TEST(Utf8, RejectsInvalidSequences) {
     std::u16string out;
     EXPECT_FALSE(Utf8ToUtf16(bad, &out)) << "bytes: " << ::testing::PrintToString(std::string(bad));
   }
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD") << "lone surrogate";
 }
 
 TEST(VersionInfo, ReadsTheBlockFromAnElfFileWithoutRunningIt) {

@@ -62,7 +62,7 @@ call_fails "traversal as class" 1 ../../etc DoPost --request a=1
 # Version information straight from the library file.
 "$BRIDGE" info "$LIBRARY" >info || fail "info"
 for line in "ProductName: Pageweaver" "InternalName: fieldhub" "FileVersion: 1.00" \
-  "OriginalFilename: fieldhub.dll"; do
+  "OriginalFilename: libfieldhub.so"; do
   grep -qxF "$line" info || fail "info lacks [$line]: $(cat info)"
 done
 

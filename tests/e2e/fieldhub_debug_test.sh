@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # `autobridge debug` under a real X display: the library sees debug mode, shows
 # its debug window, and a call over HTTP waits in its two message boxes until
-# the user closes them, then answers as usual. `autobridge debug` always
-# serves on the default 127.0.0.1:8080, so this test needs that port.
+# the user closes them, then answers as usual. The command line must be the
+# bare word "debug", so the address (port 0: the system picks a free one) comes
+# from AUTOBRIDGE_LISTEN.
 source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 cd "$FH_TMP"
-if (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  fail "port 8080 is in use; autobridge debug always serves there"
-fi
 lp_start_x
 trap 'fh_cleanup; lp_stop_x' EXIT
 
@@ -19,14 +17,17 @@ trap 'fh_cleanup; lp_stop_x' EXIT
 # thread-stopping tracer crashes before it can check anything. Every other
 # check stays on.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0" \
-  "$BRIDGE" debug 2>debug.log &
+  AUTOBRIDGE_LISTEN=127.0.0.1:0 "$BRIDGE" debug 2>debug.log &
 pid=$!
 FH_PIDS+=("$pid")
+port=
 for i in $(seq 100); do
-  grep -q '^autobridge: serving http://127.0.0.1:8080/$' debug.log && break
+  port=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' debug.log)
+  [ -n "$port" ] && break
   kill -0 "$pid" 2>/dev/null || fail "autobridge debug ended: $(cat debug.log)"
   sleep 0.05
 done
+[ -n "$port" ] || fail "autobridge debug did not start: $(cat debug.log)"
 
 # box_other_than ID...: waits for a visible window of autobridge that is not
 # the debug window and not one of ID..., and prints it.
@@ -60,7 +61,7 @@ close_box() {
 }
 
 curl -sS -o page -w '%{http_code}' -H 'Content-Type: application/x-www-form-urlencoded' \
-  --data-binary 'a=1' "http://127.0.0.1:8080/fieldhub.routines/DoPost" >code &
+  --data-binary 'a=1' "http://127.0.0.1:$port/fieldhub.routines/DoPost" >code &
 client=$!
 
 first=$(box_other_than) || fail "no message box for the call"

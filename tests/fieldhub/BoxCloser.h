@@ -16,6 +16,7 @@ struct TShownBox {
   QString Text;
   QMessageBox::Icon Icon;
   QMessageBox::StandardButtons Buttons;
+  Qt::TextFormat Format; // Qt::PlainText: the text is shown literally
 };
 
 class TBoxCloser : public QObject {
@@ -40,7 +41,8 @@ private:
     if (!box || !box->isVisible()) return;
     {
       std::lock_guard<std::mutex> lock(FMutex);
-      FBoxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+      FBoxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                        box->textFormat()});
     }
     box->button(QMessageBox::Ok)->click();
   }

@@ -3,11 +3,13 @@
 // thread and from a worker thread), and the "Execute" button.
 #include "BoxCloser.h"
 #include "DebugWindow.h"
+#include "ExpectedPage.h"
 #include "Identity.h"
 #include "Routines.h"
 #include "Server.h"
 #include "TestText.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,10 +23,7 @@ using namespace std::literals;
 
 namespace {
 
-const std::u16string kEmptyResponse =
-    u"Content-Type: text/html\r\n\r\n<HTML>\r\n<HEADER>\r\n<TITLE>Form Field Parser</TITLE>\r\n"
-    u"</HEADER>\r\n<BODY BACKGROUND=\"yellow5.gif\">\r\n<IMG SRC=\"/images/logo.jpg\">\r\n"
-    u"<H1>Processed By </H1>\r\n<P>\r\n:  < BR > \r\n</BODY>\r\n</HTML>";
+const std::u16string kEmptyResponse = ExpectedResponse(u":  < BR > \r\n");
 
 struct TCommandLineRow {
   std::string_view Raw; // NUL-separated, as /proc/self/cmdline
@@ -86,8 +85,7 @@ TEST(DebugMode, ShowsTheWindowAndBothBoxesBeforeTheResponse) {
             (std::vector<QString>{"From Browser (Parameter 1):calling the POST method",
                                   "From Browser (Parameter 2):a=1"}));
   for (const TShownBox &box : boxes) {
-    EXPECT_EQ(box.Title, QApplication::applicationDisplayName());
-    EXPECT_FALSE(box.Title.isEmpty());
+    EXPECT_EQ(box.Title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     EXPECT_EQ(box.Icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.Buttons, QMessageBox::Ok);
   }
@@ -127,6 +125,24 @@ TEST(DebugMode, ShowsTheWindowAndBothBoxesBeforeTheResponse) {
   }
   EXPECT_EQ(ServerModule().CanUnloadNow(), S_OK) << "each click releases its object";
   window->close();
+}
+
+// A request is data: markup in it must reach the user as the characters sent.
+TEST(DebugMode, BoxesShowMarkupOfTheRequestLiterally) {
+  InstallDebugUi();
+  TBoxCloser closer;
+  StartServerWithCommandLine("host\0debug\0"sv);
+  _routines *object = nullptr;
+  ASSERT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)), S_OK);
+  TBStr request(u"<b>bold</b><font color=red>red</font><hr>"), response;
+  EXPECT_EQ(object->DoPost(&request.Ref(), &response.Ref()), S_OK);
+  object->Release();
+  const std::vector<TShownBox> boxes = closer.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Text, "From Browser (Parameter 2):<b>bold</b><font color=red>red</font><hr>");
+  for (const TShownBox &box : boxes) EXPECT_EQ(box.Format, Qt::PlainText) << box.Text.toStdString();
+  for (QWidget *widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "test") widget->close();
 }
 
 TEST(DebugMode, OffForOtherCommandLinesAndShowsNothing) {

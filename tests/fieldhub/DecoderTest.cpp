@@ -1,5 +1,6 @@
 // The form-data decoder over tables of requests and the pairs they give, its
 // 16-bit limits, and the page built from its lists.
+#include "ExpectedPage.h"
 #include "FieldPage.h"
 #include "FormFields.h"
 #include "TestText.h"
@@ -138,13 +139,6 @@ TEST(ParseFormFields, SixteenBitLimits) {
   EXPECT_EQ(FieldNames.front().size(), 32766u);
 }
 
-// The eight fixed lines, each with its CR LF.
-const std::u16string kHead =
-    u"<HTML>\r\n<HEADER>\r\n<TITLE>Form Field Parser</TITLE>\r\n</HEADER>\r\n"
-    u"<BODY BACKGROUND=\"yellow5.gif\">\r\n<IMG SRC=\"/images/logo.jpg\">\r\n"
-    u"<H1>Processed By </H1>\r\n<P>\r\n";
-const std::u16string kTail = u"</BODY>\r\n</HTML>";
-
 struct TPageRow {
   const char *Note;
   std::u16string Request;
@@ -162,7 +156,7 @@ TEST(BuildFieldPage, ListsEveryFieldBetweenTheFixedLines) {
   for (const TPageRow &row : rows) {
     ParseFormFields(row.Request);
     std::u16string page = BuildFieldPage();
-    EXPECT_EQ(page, kHead + row.FieldLines + kTail) << row.Note << ": " << Show(page);
+    EXPECT_EQ(page, ExpectedPage(row.FieldLines)) << row.Note << ": " << Show(page);
   }
 }
 
@@ -176,7 +170,7 @@ TEST(BuildFieldPage, EndsWithHtmlAndNoLineBreak) {
 TEST(BuildFieldPage, ReflectsOnlyTheLatestDecode) {
   ParseFormFields(u"first=1&second=2");
   ParseFormFields(u"third=3");
-  EXPECT_EQ(BuildFieldPage(), kHead + u"third: 3 < BR > \r\n" + kTail);
+  EXPECT_EQ(BuildFieldPage(), ExpectedPage(u"third: 3 < BR > \r\n"));
 }
 
 struct TEscapeRow {

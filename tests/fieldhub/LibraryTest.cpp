@@ -3,6 +3,7 @@
 // DllCanUnloadNow, the exported names and the version information read from
 // the file.
 #include "EntryPoints.h"
+#include "ExpectedPage.h"
 #include "Interfaces.h"
 #include "Loader.h"
 #include "Registry.h"
@@ -76,11 +77,7 @@ TEST_F(LibraryTest, RegistersCreatesCallsAndUnregisters) {
   TBStr request(u"name=John+Smith&age=42"), response;
   BSTR *args[] = {&request.Ref(), &response.Ref()};
   ASSERT_EQ(InvokeByName(object, u"DoPost", args, nullptr, &why), S_OK) << why;
-  EXPECT_EQ(response.View(),
-            u"Content-Type: text/html\r\n\r\n<HTML>\r\n<HEADER>\r\n<TITLE>Form Field Parser</TITLE>"
-            u"\r\n</HEADER>\r\n<BODY BACKGROUND=\"yellow5.gif\">\r\n<IMG SRC=\"/images/logo.jpg\">"
-            u"\r\n<H1>Processed By </H1>\r\n<P>\r\nname: John Smith < BR > \r\nage: 42 < BR > \r\n"
-            u"</BODY>\r\n</HTML>");
+  EXPECT_EQ(response.View(), ExpectedResponse(u"name: John Smith < BR > \r\nage: 42 < BR > \r\n"));
   EXPECT_EQ(InvokeByName(object, u"NoSuchMethod", args, nullptr, &why), DISP_E_UNKNOWNNAME);
   object->Release();
   EXPECT_EQ(canUnload(), S_OK);
@@ -119,7 +116,7 @@ TEST(LibraryFile, CarriesItsVersionInformation) {
       {"ProductVersion", "1.00"},
       {"ProductName", "Pageweaver"},
       {"InternalName", "fieldhub"},
-      {"OriginalFilename", "fieldhub.dll"},
+      {"OriginalFilename", "libfieldhub.so"},
       {"OLESelfRegister", ""}};
   EXPECT_EQ(info.Strings, expected);
 }

@@ -2,6 +2,7 @@
 // answering methods, SQLStatement, failed calls, dispatch errors, the object
 // count behind DllCanUnloadNow, and many threads calling at once.
 #include "Routines.h"
+#include "ExpectedPage.h"
 #include "Identity.h"
 #include "Interfaces.h"
 #include "Loader.h"
@@ -17,13 +18,6 @@
 using namespace fieldhub;
 
 namespace {
-
-const std::u16string kHeader = u"Content-Type: text/html\r\n\r\n";
-const std::u16string kHead =
-    u"<HTML>\r\n<HEADER>\r\n<TITLE>Form Field Parser</TITLE>\r\n</HEADER>\r\n"
-    u"<BODY BACKGROUND=\"yellow5.gif\">\r\n<IMG SRC=\"/images/logo.jpg\">\r\n"
-    u"<H1>Processed By </H1>\r\n<P>\r\n";
-const std::u16string kTail = u"</BODY>\r\n</HTML>";
 
 // One reference to a fresh object, released at the end of the test.
 class TObject {
@@ -54,7 +48,7 @@ const TAnswerRow kAnswering[] = {
 
 TEST(Routines, AnsweringMethodsGiveTheSameStandardResponse) {
   TObject object;
-  const std::u16string expected = kHeader + kHead + u"name: John Smith < BR > \r\n" + kTail;
+  const std::u16string expected = ExpectedResponse(u"name: John Smith < BR > \r\n");
   for (const TAnswerRow &row : kAnswering) {
     TBStr request(u"name=John+Smith"), response(u"old text");
     EXPECT_EQ((object.Get()->*row.Method)(&request.Ref(), &response.Ref()), S_OK) << row.Name;
@@ -67,7 +61,7 @@ TEST(Routines, ResponseMayBeTheRequestStringItself) {
   TObject object;
   TBStr both(u"a=1");
   EXPECT_EQ(object->DoPost(&both.Ref(), &both.Ref()), S_OK);
-  EXPECT_EQ(both.View(), kHeader + kHead + u"a: 1 < BR > \r\n" + kTail);
+  EXPECT_EQ(both.View(), ExpectedResponse(u"a: 1 < BR > \r\n"));
 }
 
 TEST(Routines, SQLStatementLeavesTheResponseAsPassed) {
@@ -107,7 +101,7 @@ TEST(Routines, CreateStdResponseLeavesItsArgumentsAndAnswers) {
   TBStr meth(u"my own text"), request(u"k=v");
   BSTR result = nullptr;
   ASSERT_EQ(object->CreateStdResponse(&meth.Ref(), &request.Ref(), &result), S_OK);
-  EXPECT_EQ(BStrView(result), kHeader + kHead + u"k: v < BR > \r\n" + kTail);
+  EXPECT_EQ(BStrView(result), ExpectedResponse(u"k: v < BR > \r\n"));
   EXPECT_EQ(meth.View(), u"my own text");
   EXPECT_EQ(request.View(), u"k=v");
   SysFreeString(result);
@@ -148,7 +142,7 @@ TEST(Routines, InvokeByNameAnswersAndReportsFailures) {
   BSTR *args[] = {&request.Ref(), &response.Ref()};
   std::string why;
   ASSERT_EQ(InvokeByName(object.Get(), u"DoPost", args, nullptr, &why), S_OK) << why;
-  EXPECT_EQ(response.View(), kHeader + kHead + u"a: 1 < BR > \r\n" + kTail);
+  EXPECT_EQ(response.View(), ExpectedResponse(u"a: 1 < BR > \r\n"));
 
   TBStr meth(u"m"), result;
   BSTR *createArgs[] = {&meth.Ref(), &request.Ref()};
@@ -319,8 +313,8 @@ TEST(Routines, ManyThreadsEachGetTheirOwnFields) {
         std::u16string id = u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t));
         std::u16string n(static_cast<size_t>(k % 50 + 1), u'x');
         TBStr request(u"thread=" + id + u"&call=" + n), response;
-        const std::u16string expected = kHeader + kHead + u"thread: " + id + u" < BR > \r\ncall: " +
-                                        n + u" < BR > \r\n" + kTail;
+        const std::u16string expected =
+            ExpectedResponse(u"thread: " + id + u" < BR > \r\ncall: " + n + u" < BR > \r\n");
         if (object->DoPost(&request.Ref(), &response.Ref()) != S_OK || response.View() != expected)
           ++failures[t];
       }

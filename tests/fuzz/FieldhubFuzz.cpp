@@ -6,6 +6,7 @@
 // compared with a plain one-character-at-a-time model of the same rules.
 // AddressSanitizer catches any read past the request, which lives in a buffer
 // of exactly its size.
+#include "ExpectedPage.h"
 #include "FieldPage.h"
 #include "FormFields.h"
 
@@ -19,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::u16string_view kHead =
-    u"<HTML>\r\n<HEADER>\r\n<TITLE>Form Field Parser</TITLE>\r\n"
-    u"</HEADER>\r\n<BODY BACKGROUND=\"yellow5.gif\">\r\n"
-    u"<IMG SRC=\"/images/logo.jpg\">\r\n<H1>Processed By </H1>\r\n"
-    u"<P>\r\n";
-constexpr std::u16string_view kTail = u"</BODY>\r\n</HTML>";
-constexpr std::u16string_view kLineEnd = u" < BR > \r\n";
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -187,16 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Check(names.size() <= separators + 1);
 
   const std::u16string page = fieldhub::BuildFieldPage();
-  Check(page.size() >= kHead.size() + kTail.size());
-  Check(std::u16string_view(page).substr(0, kHead.size()) == kHead);
-  Check(std::u16string_view(page).substr(page.size() - kTail.size()) == kTail);
-  Check(Count(page, kLineEnd) == names.size());
+  Check(page.size() >= kPageHead.size() + kPageTail.size());
+  Check(std::u16string_view(page).substr(0, kPageHead.size()) == kPageHead);
+  Check(std::u16string_view(page).substr(page.size() - kPageTail.size()) == kPageTail);
+  Check(Count(page, kFieldLineEnd) == names.size());
   Check(Count(page, u"<") == 12 + names.size());
 
-  std::u16string expected(kHead);
+  std::u16string lines;
   for (size_t k = 0; k < names.size(); ++k)
-    expected += EscapeModel(names[k]) + u": " + EscapeModel(values[k]) + std::u16string(kLineEnd);
-  expected += kTail;
+    lines += EscapeModel(names[k]) + u": " + EscapeModel(values[k]) + std::u16string(kFieldLineEnd);
+  const std::u16string expected = ExpectedPage(lines);
   Check(page == expected);
   return 0;
 }
