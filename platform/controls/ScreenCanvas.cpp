@@ -1,0 +1,125 @@
+#include "ScreenCanvas.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One outline on the screen: a top-level window the size of the rectangle,
+// shaped to its one-pixel frame, painted in a checker of dark and light
+// pixels so that the frame reads as a dotted line on any background.
+class TOutlineWindow : public QWidget {
+public:
+  TOutlineWindow()
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                             Qt::WindowDoesNotAcceptFocus | Qt::Tool) {
+    setObjectName(QStringLiteral("lp-screen-outline"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+  void Place(const QRect &R) {
+    setGeometry(R);
+    QRegion frame(0, 0, R.width(), 1);
+    frame += QRegion(0, R.height() - 1, R.width(), 1);
+    frame += QRegion(0, 0, 1, R.height());
+    frame += QRegion(R.width() - 1, 0, 1, R.height());
+    setMask(frame);
+    // The checker's phase follows the screen position, so an outline drawn
+    // at the same place always looks the same.
+    FPhase = (R.x() + R.y()) & 1;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setBrushOrigin(FPhase, 0);
+    p.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+  }
+
+private:
+  int FPhase = 0;
+};
+
+// The outlines shown now. Windows of removed outlines are kept hidden for
+// reuse: a drag removes one and draws the next at every mouse move.
+class TScreenOutlines {
+public:
+  static TScreenOutlines &Instance() {
+    static TScreenOutlines outlines;
+    return outlines;
+  }
+
+  void Toggle(const QRect &R) {
+    if (!qApp) return;
+    const auto it =
+        std::find_if(FShown.begin(), FShown.end(), [&](const TEntry &e) { return e.Rect == R; });
+    if (it != FShown.end()) {
+      it->Window->hide();
+      FSpare.push_back(it->Window);
+      FShown.erase(it);
+      return;
+    }
+    TOutlineWindow *window;
+    if (FSpare.empty()) {
+      if (FWindows.empty()) qAddPostRoutine(&TScreenOutlines::DeleteWindows);
+      FWindows.push_back(std::make_unique<TOutlineWindow>());
+      window = FWindows.back().get();
+    } else {
+      window = FSpare.back();
+      FSpare.pop_back();
+    }
+    window->Place(R);
+    window->show();
+    window->raise();
+    FShown.push_back(TEntry{R, window});
+  }
+
+  std::vector<TRect> Shown() const {
+    std::vector<TRect> rects;
+    for (const TEntry &e : FShown)
+      rects.push_back(Rect(e.Rect.left(), e.Rect.top(), e.Rect.right() + 1, e.Rect.bottom() + 1));
+    return rects;
+  }
+
+private:
+  // The windows must go before the application object does.
+  static void DeleteWindows() {
+    TScreenOutlines &self = Instance();
+    self.FShown.clear();
+    self.FSpare.clear();
+    self.FWindows.clear();
+  }
+
+  struct TEntry {
+    QRect Rect;
+    TOutlineWindow *Window;
+  };
+  std::vector<TEntry> FShown;
+  std::vector<TOutlineWindow *> FSpare;
+  std::vector<std::unique_ptr<TOutlineWindow>> FWindows;
+};
+
+} // namespace
+
+TScreenCanvas::TScreenCanvas() = default;
+TScreenCanvas::~TScreenCanvas() = default;
+
+void TScreenCanvas::DrawFocusRect(const TRect &Rect) {
+  if (Rect.Width() <= 0 || Rect.Height() <= 0) return;
+  TScreenOutlines::Instance().Toggle(QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()));
+}
+
+std::vector<TRect> ScreenOutlines() {
+  return TScreenOutlines::Instance().Shown();
+}

@@ -1,0 +1,34 @@
+// TScreenCanvas: drawing over the whole screen, above every window of every
+// program, outside any paint handler.
+#pragma once
+
+#include "Classes.h"
+
+// A canvas on the whole screen, in screen coordinates. Create one around a
+// drawing step and delete it afterwards, as the platform acquires and
+// releases a device context for the screen; what it drew stays on the
+// screen after it is gone.
+//
+// Only the focus rectangle can be drawn: DrawFocusRect shows a dotted outline
+// (alternate dark and light pixels, visible on any background) along the
+// inside of Rect, above all windows, taking no input; drawing the same
+// rectangle again removes it and leaves the screen as it was, since the
+// outline is never painted into any window. Outlines at other places are
+// independent: each shows until it is drawn a second time. An empty
+// rectangle draws nothing. Works without a running event loop; needs a
+// QApplication (without one it draws nothing).
+//
+// On X11 each outline is a frameless, input-transparent window that the
+// window manager does not handle, shaped to the outline's pixels, so the
+// windows below are never repainted by our drawing and no trail is left.
+class TScreenCanvas : public TObject {
+public:
+  TScreenCanvas();
+  ~TScreenCanvas() override;
+
+  void DrawFocusRect(const TRect &Rect);
+};
+
+// The outlines shown now, in the order they were drawn (for diagnostics and
+// tests).
+std::vector<TRect> ScreenOutlines();
