@@ -17,6 +17,7 @@
 #include "SysUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <optional>
 
@@ -118,9 +119,20 @@ const char *EditorModeCode() {
 
 TBookStartup ProcessStartup() {
   if (gStartupOverride) return *gStartupOverride;
-  const QStringList args = QCoreApplication::arguments();
-  return TBookStartup{args.size() > 1 ? args[1] : String(),
-                      QCoreApplication::applicationFilePath()};
+  // The process's own argument list, as it was started: the application takes
+  // its options ("-style fusion") out of argv, which would make a later
+  // argument pass for the first.
+  String argument;
+  QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+  if (cmdline.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    // The list ends in a NUL, so the last piece is empty.
+    if (args.size() > 2) argument = QString::fromLocal8Bit(args[1]);
+  } else {
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) argument = args[1];
+  }
+  return TBookStartup{argument, QCoreApplication::applicationFilePath()};
 }
 
 void SetProcessStartupForTesting(const TBookStartup *Value) {

@@ -41,9 +41,10 @@ std::int32_t TableRecNo(TTable *Table);
 // build setting BOOKREVIEWS_EDITOR_MODE_CODE.
 const char *EditorModeCode();
 
-// What FormCreate reads of the process: the first command-line argument (""
-// when none was given) and the full path of the running program's file. The
-// real values come from Qt: the arguments, and the program file as Linux
+// What FormCreate reads of the process: the first command-line argument as
+// the process was started (from /proc/self/cmdline, so the application's own
+// options, which it removes from its argument list, still count; "" when none
+// was given) and the full path of the running program's file, as Linux
 // reports it through /proc/self/exe (symbolic links resolved, so a link to the
 // program uses the table beside the real file).
 struct TBookStartup {

@@ -104,6 +104,22 @@ stop
 cmp -s "$db" "$work/before.db" || fail "read-only session changed the table file"
 echo "ok: read-only mode browses and writes nothing"
 
+# --- the mode follows the process's first argument, also when it is an option
+# the toolkit takes for itself -------------------------------------------------
+start -style fusion Ed.Kai
+first=$(record_view)
+nav 4 # Insert, were this editor mode
+[ "$(record_view)" = "$first" ] || fail "'-style fusion Ed.Kai' started editor mode"
+stop
+start Ed.Kai -style fusion
+first=$(record_view)
+nav 4 # Insert: the empty new record shows
+[ "$(record_view)" != "$first" ] || fail "'Ed.Kai -style fusion' did not start editor mode"
+nav 6 # Cancel
+stop
+cmp -s "$db" "$work/before.db" || fail "starting with options changed the table file"
+echo "ok: the first argument decides the mode, whatever the toolkit takes"
+
 # --- editor mode: insert a review with real clicks and keys, post it ----------
 start Ed.Kai
 nav 4 # Insert
