@@ -68,7 +68,10 @@ sqlite3 *CreateTable(const std::string &directory) {
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw std::runtime_error("'" + directory + "' is not a directory");
-  std::string path = JoinPath(directory, kTableFile);
+  return CreateTableFile(JoinPath(directory, kTableFile));
+}
+
+sqlite3 *CreateTableFile(const std::string &path) {
   // O_EXCL: an existing table is never overwritten, even by a race.
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) {

@@ -15,4 +15,9 @@ inline constexpr const char *kTableFile = "tomeview.db";
 // writable directory; a half-made file is removed.
 sqlite3 *CreateTable(const std::string &directory);
 
+// Creates the empty review table in the file `path`, which must not exist yet,
+// and returns the open connection as CreateTable does. Throws std::runtime_error
+// when the file exists or cannot be made; a half-made file is removed.
+sqlite3 *CreateTableFile(const std::string &path);
+
 } // namespace tome

@@ -3,11 +3,15 @@
 //   tomeview create DIR                      an empty table
 //   tomeview sample DIR [--count N]          sample reviews, or N generated ones
 //   tomeview export DIR [--format csv|json]  every record to standard output
+//   tomeview import SOURCE DIR [--skip-bad] [--code-page N]
+//                                            a legacy table into a new table
 //
 // Exit status: 0 on success, 1 when the command failed, 2 on a usage error.
 #include "DataSet.h"
 #include "DbError.h"
+#include "ParadoxCodePages.h"
 #include "TomeExport.h"
+#include "TomeImport.h"
 #include "TomeSample.h"
 #include "TomeSchema.h"
 
@@ -24,7 +28,8 @@ namespace {
 
 const char *kUsage = "usage: tomeview create DIR\n"
                      "       tomeview sample DIR [--count N]\n"
-                     "       tomeview export DIR [--format csv|json]\n";
+                     "       tomeview export DIR [--format csv|json]\n"
+                     "       tomeview import SOURCE DIR [--skip-bad] [--code-page N]\n";
 
 struct TUsageError {
   std::string Message;
@@ -105,6 +110,41 @@ int Export(const std::string &dir, const std::vector<std::string> &opts) {
   return 0;
 }
 
+int Import(const std::string &source, const std::vector<std::string> &rest) {
+  if (rest.empty()) throw TUsageError{"missing directory"};
+  tome::TImportOptions options;
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == "--skip-bad") {
+      options.SkipBad = true;
+    } else if (rest[i] == "--code-page" && i + 1 < rest.size()) {
+      const std::string &text = rest[++i];
+      if (text.empty() || text.size() > 5 ||
+          text.find_first_not_of("0123456789") != std::string::npos ||
+          !IsKnownCodePage(std::stoi(text))) {
+        std::string known;
+        for (int page : KnownCodePages())
+          known += (known.empty() ? "" : ", ") + std::to_string(page);
+        throw TUsageError{"--code-page must be one of " + known + ", not '" + text + "'"};
+      }
+      options.CodePage = std::stoi(text);
+    } else {
+      throw TUsageError{"unexpected argument '" + rest[i] + "'"};
+    }
+  }
+  options.Progress = ::isatty(STDERR_FILENO) != 0;
+  tome::TImportSummary s = tome::ImportTable(source, rest[0], options, stderr);
+  std::printf("imported '%s' into '%s'\n"
+              "  records:    %llu\n"
+              "  covers:     %llu\n"
+              "  memo bytes: %llu\n"
+              "  skipped:    %llu\n",
+              source.c_str(), s.Target.c_str(), static_cast<unsigned long long>(s.Records),
+              static_cast<unsigned long long>(s.Covers),
+              static_cast<unsigned long long>(s.MemoBytes),
+              static_cast<unsigned long long>(s.Skipped));
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -119,6 +159,7 @@ int main(int argc, char **argv) {
     }
     if (command == "sample") return Sample(argc, argv, dir, opts);
     if (command == "export") return Export(dir, opts);
+    if (command == "import") return Import(dir, opts);
     throw TUsageError{"unknown command '" + command + "'"};
   } catch (const TUsageError &e) {
     std::fprintf(stderr, "tomeview: %s\n%s", e.Message.c_str(), kUsage);
