@@ -265,6 +265,9 @@ struct TParadoxTable::TImpl {
   std::uint32_t Block = 0, NextBlock = 0, InBlock = 0, Index = 0, RecNo = 0;
   std::vector<bool> Visited;
   std::vector<unsigned char> Records; // the current block's records
+  // The blob file block read last (0: none; block 0 is the file's header).
+  mutable std::uint64_t CachedAt = 0;
+  mutable std::vector<unsigned char> Cached;
 
   void ReadHeader(int codePageOverride);
   void LoadBlock(std::uint32_t number);
@@ -470,8 +473,15 @@ std::string TParadoxTable::TImpl::ReadBlob(const TParadoxField &field,
   if (block + kSharedHead > fileSize)
     ValueFail(name, field,
               where + " lies outside the blob file (" + std::to_string(fileSize) + " bytes)");
-  unsigned char head[kSharedHead];
-  Blobs->ReadAt(block, head, sizeof head);
+  // Shared blocks hold a few dozen values each: keeping the last block read
+  // saves most reads of a table whose memos are short.
+  if (CachedAt != block) {
+    CachedAt = 0;
+    Cached.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlobBlock, fileSize - block)));
+    Blobs->ReadAt(block, Cached.data(), Cached.size());
+    CachedAt = block;
+  }
+  const unsigned char *head = Cached.data();
   std::uint64_t at = 0;
   switch (head[0]) {
   case 2: {
@@ -495,8 +505,9 @@ std::string TParadoxTable::TImpl::ReadBlob(const TParadoxField &field,
     if (slot >= kSlots)
       ValueFail(name, field,
                 where + " names slot " + std::to_string(slot) + ", but a shared block has 64");
-    unsigned char entry[kSlotSize];
-    Blobs->ReadAt(block + kSharedHead + slot * kSlotSize, entry, sizeof entry);
+    if (Cached.size() < kSharedHead + kSlots * kSlotSize)
+      ValueFail(name, field, where + " is truncated: the blob file ends inside its slot table");
+    const unsigned char *entry = head + kSharedHead + slot * kSlotSize;
     std::uint32_t start = entry[0] * 16u;
     std::uint32_t units = entry[1], rest = entry[4];
     if (entry[0] == 0)
@@ -508,6 +519,8 @@ std::string TParadoxTable::TImpl::ReadBlob(const TParadoxField &field,
     if (start < kSharedHead + kSlots * kSlotSize || start + length > kBlobBlock)
       ValueFail(name, field, where + " has a slot that points outside its block");
     at = block + start;
+    if (start + length <= Cached.size())
+      return std::string(reinterpret_cast<const char *>(head + start), length);
     break;
   }
   case 0:
