@@ -8,7 +8,39 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
+
+// pxlib seeks and reads back around every value it writes (half a thousand
+// system calls a record), so the files are built in memory streams and written
+// out at the end: 100,000 reviews take seconds instead of minutes.
+class TMemoryFile {
+public:
+  // The buffer stays uninitialised, so untouched capacity costs no memory.
+  explicit TMemoryFile(std::size_t capacity) : FBuffer(new char[capacity]), FCapacity(capacity) {
+    FFile = fmemopen(FBuffer.get(), FCapacity, "w+");
+    if (!FFile) throw std::runtime_error("cannot make a memory stream");
+  }
+  ~TMemoryFile() {
+    if (FFile) std::fclose(FFile);
+  }
+  FILE *File() const { return FFile; }
+  void SaveAs(const std::string &path) {
+    std::fflush(FFile);
+    std::fseek(FFile, 0, SEEK_END);
+    long size = std::ftell(FFile);
+    if (size < 0 || static_cast<std::size_t>(size) >= FCapacity)
+      throw std::runtime_error("the fixture outgrew its memory stream");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(FBuffer.get(), size);
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+
+private:
+  std::unique_ptr<char[]> FBuffer;
+  std::size_t FCapacity;
+  FILE *FFile = nullptr;
+};
 
 struct TPxWriter::TImpl {
   pxdoc_t *Doc = nullptr;
@@ -16,6 +48,8 @@ struct TPxWriter::TImpl {
   TPxOptions Options;
   int RecordSize = 0;
   std::string Errors;
+  std::string DbPath, MbPath;
+  std::unique_ptr<TMemoryFile> Db, Mb;
 };
 
 namespace {
@@ -72,19 +106,27 @@ TPxWriter::TPxWriter(const std::string &dbPath, std::vector<TPxField> fields, TP
     delete FImpl;
     throw std::runtime_error(message);
   };
-  if (PX_create_file(doc, px, n, dbPath.c_str(), pxfFileTypNonIndexDB) < 0)
+  FImpl->DbPath = dbPath;
+  FImpl->Db = std::make_unique<TMemoryFile>(options.Capacity);
+  if (PX_create_fp(doc, px, n, FImpl->Db->File(), pxfFileTypNonIndexDB) < 0)
     fail("pxlib cannot create the table");
+  std::string base = dbPath.substr(dbPath.rfind('/') + 1);
+  PX_set_parameter(doc, "tablename", base.substr(0, base.find('.')).c_str());
   doc->px_head->px_fileversion = options.Version;
   if (PX_set_value(doc, "codepage", static_cast<float>(options.CodePage)) < 0)
     fail("pxlib cannot set the code page");
   if (blobs) {
-    std::string mb = dbPath.substr(0, dbPath.size() - 3) + ".mb";
-    if (PX_set_blob_file(doc, mb.c_str()) < 0) fail("pxlib cannot create the blob file");
+    FImpl->MbPath = dbPath.substr(0, dbPath.size() - 3) + ".mb";
+    FImpl->Mb = std::make_unique<TMemoryFile>(options.Capacity);
+    if (PX_set_blob_fp(doc, FImpl->Mb->File()) < 0) fail("pxlib cannot create the blob file");
   }
 }
 
 TPxWriter::~TPxWriter() {
-  if (FImpl) Close();
+  try {
+    if (FImpl) Close();
+  } catch (...) {
+  }
 }
 
 void TPxWriter::Add(const std::vector<TPxCell> &cells) {
@@ -143,10 +185,18 @@ void TPxWriter::Add(const std::vector<TPxCell> &cells) {
 }
 
 void TPxWriter::Close() {
-  PX_close(FImpl->Doc);
-  PX_delete(FImpl->Doc);
-  delete FImpl;
+  TImpl *d = FImpl;
   FImpl = nullptr;
+  PX_close(d->Doc);
+  PX_delete(d->Doc);
+  try {
+    d->Db->SaveAs(d->DbPath);
+    if (d->Mb) d->Mb->SaveAs(d->MbPath);
+  } catch (...) {
+    delete d;
+    throw;
+  }
+  delete d;
 }
 
 std::vector<TPxField> ReviewFields() {

@@ -7,6 +7,7 @@
 
 #include "ParadoxTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,11 +45,14 @@ struct TPxOptions {
   // Graphic values get the 8-byte picture header the desktop engine writes;
   // pxlib itself stores the bytes bare.
   bool PictureHeader = true;
+  // The most bytes each file may grow to (they are built in memory).
+  std::size_t Capacity = 8 << 20;
 };
 
 // Writes `dbPath` (and, when a field keeps blobs, the blob file beside it with
-// the extension ".mb") from `fields`; Add appends records, Close finishes the
-// files. Throws std::runtime_error with pxlib's message on failure.
+// the extension ".mb") from `fields`; Add appends records, Close writes the
+// files (the destructor too, ignoring failures). Throws std::runtime_error with
+// pxlib's message on failure.
 class TPxWriter {
 public:
   TPxWriter(const std::string &dbPath, std::vector<TPxField> fields, TPxOptions options = {});

@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
     }
     static const char *const kCodes[] = {"CD-ROM", "Disk", "None", "On-line"};
     std::string cover = MakeBmp(24, 32, 7);
+    options.Capacity = (16u << 20) + static_cast<std::size_t>(count) * 400;
     TPxWriter writer(path, ReviewFields(), options);
     for (long i = 0; i < count; ++i) {
       std::string n = std::to_string(i + 1);
@@ -48,8 +49,9 @@ int main(int argc, char **argv) {
                   "Lantern House",
                   10 + static_cast<double>(i % 5000) / 100,
                   kCodes[i % 4],
-                  "Review " + n + ". A steady book with clear examples; the later chapters "
-                                  "assume more than they explain.",
+                  "Review " + n +
+                      ". A steady book with clear examples; the later chapters "
+                      "assume more than they explain.",
                   covers && i % 10 == 0 ? cover : ""};
       writer.Add(ReviewCells(r));
     }
