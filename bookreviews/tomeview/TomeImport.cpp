@@ -1,6 +1,7 @@
 #include "TomeImport.h"
 
 #include "ParadoxTable.h"
+#include "ReviewRecord.h"
 #include "TomeSchema.h"
 
 #include <QByteArray>
@@ -24,66 +25,44 @@ namespace tome {
 
 namespace {
 
-// The review record as the import fills it.
-enum TTargetKind { tkSmallint, tkString, tkCurrency, tkMemo, tkGraphic };
-
-struct TTarget {
-  const char *Name;
-  TTargetKind Kind;
-  int Size; // characters, for strings
-  bool Required;
-};
-
-const TTarget kRecord[] = {
-    {"Level", tkSmallint, 0, false},
-    {"TechnicalContentsQuality", tkSmallint, 0, false},
-    {"QualityOfWriting", tkSmallint, 0, false},
-    {"ValueForMoney", tkSmallint, 0, false},
-    {"OverallAssessment", tkSmallint, 0, false},
-    {"ISBN", tkString, 16, true},
-    {"Title", tkString, 64, true},
-    {"Author", tkString, 64, false},
-    {"Publisher", tkString, 32, false},
-    {"Price", tkCurrency, 0, false},
-    {"Code", tkString, 7, false},
-    {"Comments", tkMemo, 0, false},
-    {"Cover", tkGraphic, 0, false},
-};
-constexpr int kTargets = sizeof kRecord / sizeof kRecord[0];
-
-// What each kind of record field takes from the source: the types that carry
+// What each type of record field takes from the source: the types that carry
 // its values without loss (a number into a 16-bit field is checked per value).
-bool Accepts(TTargetKind kind, TParadoxFieldType type) {
+bool Accepts(TFieldType kind, TParadoxFieldType type) {
   switch (kind) {
-  case tkSmallint:
+  case ftSmallint:
     return type == pfShort || type == pfNumber;
-  case tkString:
+  case ftString:
     return type == pfAlpha;
-  case tkCurrency:
+  case ftCurrency:
     return type == pfCurrency || type == pfNumber || type == pfShort;
-  case tkMemo:
+  case ftMemo:
     return type == pfMemo || type == pfAlpha;
-  case tkGraphic:
+  case ftGraphic:
     return type == pfGraphic;
+  default:
+    return false;
   }
-  return false;
 }
 
-const char *KindName(TTargetKind kind) {
+const char *KindName(TFieldType kind) {
   switch (kind) {
-  case tkSmallint:
+  case ftSmallint:
     return "a 16-bit integer (short integer or number expected)";
-  case tkString:
+  case ftString:
     return "text (alphanumeric expected)";
-  case tkCurrency:
+  case ftCurrency:
     return "a money amount (currency, number or short integer expected)";
-  case tkMemo:
+  case ftMemo:
     return "the review text (memo or alphanumeric expected)";
-  case tkGraphic:
+  case ftGraphic:
     return "a picture (graphic expected)";
+  default:
+    return "a value the import does not fill";
   }
-  return "";
 }
+
+constexpr std::size_t kCover = ReviewFieldIndex("Cover");
+constexpr std::size_t kComments = ReviewFieldIndex("Comments");
 
 bool IsReadType(TParadoxFieldType type) {
   return type == pfAlpha || type == pfShort || type == pfCurrency || type == pfNumber ||
@@ -251,11 +230,12 @@ struct TBound {
 
 // Converts one source value for the record field `target`; returns the
 // problem's description when the value breaks the field's rules.
-std::optional<std::string> Convert(const TTarget &target, const TParadoxValue &value, TBound &out) {
+std::optional<std::string> Convert(const TReviewField &target, const TParadoxValue &value,
+                                   TBound &out) {
   out = TBound{};
   if (value.Kind == pvNull) return std::nullopt;
-  switch (target.Kind) {
-  case tkSmallint: {
+  switch (target.DataType) {
+  case ftSmallint: {
     double v = value.Kind == pvInteger ? static_cast<double>(value.Integer) : value.Float;
     if (!std::isfinite(v) || v != std::floor(v)) return Number(v) + " is not a whole number";
     if (v < -32768 || v > 32767) return Number(v) + " is outside the 16-bit range -32768 to 32767";
@@ -263,14 +243,14 @@ std::optional<std::string> Convert(const TTarget &target, const TParadoxValue &v
     out.Integer = static_cast<std::int64_t>(v);
     return std::nullopt;
   }
-  case tkCurrency: {
+  case ftCurrency: {
     double v = value.Kind == pvInteger ? static_cast<double>(value.Integer) : value.Float;
     if (!std::isfinite(v)) return std::string("the amount is not a finite number");
     out.Kind = TBound::bFloat;
     out.Float = v;
     return std::nullopt;
   }
-  case tkString: {
+  case ftString: {
     std::size_t length = CodePoints(value.Data);
     if (length > static_cast<std::size_t>(target.Size))
       return "the text has " + std::to_string(length) + " characters, more than the field's " +
@@ -279,11 +259,11 @@ std::optional<std::string> Convert(const TTarget &target, const TParadoxValue &v
     out.Data = value.Data;
     return std::nullopt;
   }
-  case tkMemo:
+  case ftMemo:
     out.Kind = TBound::bText;
     out.Data = value.Data;
     return std::nullopt;
-  case tkGraphic: {
+  case ftGraphic: {
     QImage image;
     if (!image.loadFromData(reinterpret_cast<const uchar *>(value.Data.data()),
                             static_cast<int>(std::min<std::size_t>(value.Data.size(), INT32_MAX))))
@@ -293,8 +273,9 @@ std::optional<std::string> Convert(const TTarget &target, const TParadoxValue &v
     out.Data = value.Data;
     return std::nullopt;
   }
+  default:
+    return std::string("the record has no such field type"); // Accepts refused it first
   }
-  return std::nullopt;
 }
 
 std::string Quoted(const std::string &path) {
@@ -320,32 +301,33 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
   // Map the source's fields onto the record by name; every source field needs
   // a place and every required record field a source.
   const std::vector<TParadoxField> &fields = table.Fields();
-  std::vector<int> sourceOf(kTargets, -1);
+  std::vector<int> sourceOf(ReviewFieldCount, -1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const TParadoxField &f = fields[i];
     if (!IsReadType(f.Type))
       throw EImportError(Quoted(source) + ": field '" + f.Name + "' has the type " +
                          ParadoxTypeName(f.Type) + ", which the import does not read");
     int t = 0;
-    while (t < kTargets && !EqualNoCase(f.Name, kRecord[t].Name)) ++t;
-    if (t == kTargets) {
+    while (t < ReviewFieldCount && !EqualNoCase(f.Name, ReviewFields[t].Name)) ++t;
+    if (t == ReviewFieldCount) {
       std::string names;
-      for (const TTarget &r : kRecord) names += (names.empty() ? "" : ", ") + std::string(r.Name);
+      for (const TReviewField &r : ReviewFields)
+        names += (names.empty() ? "" : ", ") + std::string(r.Name);
       throw EImportError(Quoted(source) + ": field '" + f.Name +
                          "' has no place in the review record (its fields: " + names + ")");
     }
     if (sourceOf[t] >= 0)
       throw EImportError(Quoted(source) + ": fields '" + fields[sourceOf[t]].Name + "' and '" +
-                         f.Name + "' both map to the record's " + kRecord[t].Name);
-    if (!Accepts(kRecord[t].Kind, f.Type))
+                         f.Name + "' both map to the record's " + ReviewFields[t].Name);
+    if (!Accepts(ReviewFields[t].DataType, f.Type))
       throw EImportError(Quoted(source) + ": field '" + f.Name + "' is " + ParadoxTypeName(f.Type) +
-                         ", but the record's " + kRecord[t].Name + " holds " +
-                         KindName(kRecord[t].Kind));
+                         ", but the record's " + ReviewFields[t].Name + " holds " +
+                         KindName(ReviewFields[t].DataType));
     sourceOf[t] = static_cast<int>(i);
   }
-  for (int t = 0; t < kTargets; ++t)
-    if (kRecord[t].Required && sourceOf[t] < 0)
-      throw EImportError(Quoted(source) + " has no field '" + kRecord[t].Name +
+  for (int t = 0; t < ReviewFieldCount; ++t)
+    if (ReviewFields[t].Required && sourceOf[t] < 0)
+      throw EImportError(Quoted(source) + " has no field '" + ReviewFields[t].Name +
                          "', which the review record requires");
 
   TSignalGuard signalGuard;
@@ -356,8 +338,8 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
   out.Exec("BEGIN IMMEDIATE");
   std::string sql = "INSERT INTO tomeview (";
   std::string params;
-  for (int t = 0; t < kTargets; ++t) {
-    sql += std::string(t ? ", " : "") + kRecord[t].Name;
+  for (int t = 0; t < ReviewFieldCount; ++t) {
+    sql += std::string(t ? ", " : "") + ReviewFields[t].Name;
     params += (t ? ", ?" : "?") + std::to_string(t + 1);
   }
   sql += ") VALUES (" + params + ")";
@@ -368,25 +350,25 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
   TImportSummary summary;
   summary.Target = target;
   TProgress progress(options.Progress, table.RecordCount());
-  std::vector<TBound> bound(kTargets);
+  std::vector<TBound> bound(ReviewFieldCount);
   while (table.Next()) {
     if (gInterrupted) throw std::runtime_error("interrupted; nothing was imported");
     std::uint32_t recNo = table.RecNo();
     progress.Step(recNo);
     std::optional<std::string> problem;
     try {
-      for (int t = 0; t < kTargets && !problem; ++t) {
+      for (int t = 0; t < ReviewFieldCount && !problem; ++t) {
         if (sourceOf[t] < 0) {
           bound[static_cast<std::size_t>(t)] = TBound{};
-        } else if (auto why = Convert(kRecord[t], table.Value(sourceOf[t]),
+        } else if (auto why = Convert(ReviewFields[t], table.Value(sourceOf[t]),
                                       bound[static_cast<std::size_t>(t)])) {
           problem = Quoted(source) + ": record " + std::to_string(recNo) + ", field '" +
                     fields[static_cast<std::size_t>(sourceOf[t])].Name + "': " + *why;
         }
-        if (!problem && kRecord[t].Required &&
+        if (!problem && ReviewFields[t].Required &&
             bound[static_cast<std::size_t>(t)].Kind == TBound::bNull)
           problem = Quoted(source) + ": record " + std::to_string(recNo) + ": Field '" +
-                    kRecord[t].Name + "' must have a value";
+                    ReviewFields[t].Name + "' must have a value";
       }
     } catch (const EParadoxValueError &e) {
       problem = e.what();
@@ -399,7 +381,7 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
       continue;
     }
     sqlite3_stmt *stmt = insert.get();
-    for (int t = 0; t < kTargets; ++t) {
+    for (int t = 0; t < ReviewFieldCount; ++t) {
       const TBound &b = bound[static_cast<std::size_t>(t)];
       switch (b.Kind) {
       case TBound::bNull:
@@ -423,9 +405,8 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
     sqlite3_reset(stmt);
     if (stepped != SQLITE_DONE) out.Fail();
     ++summary.Records;
-    if (bound[kTargets - 1].Kind != TBound::bNull) ++summary.Covers;
-    if (bound[kTargets - 2].Kind != TBound::bNull)
-      summary.MemoBytes += bound[kTargets - 2].Data.size();
+    if (bound[kCover].Kind != TBound::bNull) ++summary.Covers;
+    if (bound[kComments].Kind != TBound::bNull) summary.MemoBytes += bound[kComments].Data.size();
   }
   insert.reset();
   out.Exec("COMMIT");

@@ -199,7 +199,7 @@ void TPxWriter::Close() {
   delete d;
 }
 
-std::vector<TPxField> ReviewFields() {
+std::vector<TPxField> LegacyReviewFields() {
   return {{"Title", pfAlpha, 64},
           {"ISBN", pfAlpha, 16},
           {"Level", pfShort, 2},
@@ -215,7 +215,7 @@ std::vector<TPxField> ReviewFields() {
           {"Cover", pfGraphic, 10}};
 }
 
-std::vector<TPxCell> ReviewCells(const TPxReview &r) {
+std::vector<TPxCell> LegacyReviewCells(const TPxReview &r) {
   auto small = [](int v) { return v ? PxInt(v) : PxNull(); };
   auto text = [](const std::string &v) { return v.empty() ? PxNull() : PxText(v); };
   return {text(r.Title),     text(r.ISBN),

@@ -71,16 +71,16 @@ private:
 // The review table as the desktop program kept it, in a shuffled physical order
 // (the import maps by name): Title, ISBN, Level, ..., Comments (10 characters
 // in the record), Cover.
-std::vector<TPxField> ReviewFields();
+std::vector<TPxField> LegacyReviewFields();
 
-// A review for ReviewFields() built from plain values; empty text is empty.
+// A review for LegacyReviewFields() built from plain values; empty text is empty.
 struct TPxReview {
   int Level, Technical, Writing, Value, Overall; // 0 = empty
   std::string ISBN, Title, Author, Publisher;
   double Price; // < 0 = empty
   std::string Code, Comments, Cover;
 };
-std::vector<TPxCell> ReviewCells(const TPxReview &review);
+std::vector<TPxCell> LegacyReviewCells(const TPxReview &review);
 
 // Rewrites a version 5 table file written by TPxWriter into the 3.0 (`versionByte`
 // 3) or 3.5 (4) layout: no header extension, so the field descriptions move up

@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
     static const char *const kCodes[] = {"CD-ROM", "Disk", "None", "On-line"};
     std::string cover = MakeBmp(24, 32, 7);
     options.Capacity = (16u << 20) + static_cast<std::size_t>(count) * 400;
-    TPxWriter writer(path, ReviewFields(), options);
+    TPxWriter writer(path, LegacyReviewFields(), options);
     for (long i = 0; i < count; ++i) {
       std::string n = std::to_string(i + 1);
       TPxReview r{static_cast<int>(i % 3) + 1,
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
                       ". A steady book with clear examples; the later chapters "
                       "assume more than they explain.",
                   covers && i % 10 == 0 ? cover : ""};
-      writer.Add(ReviewCells(r));
+      writer.Add(LegacyReviewCells(r));
     }
     writer.Close();
   } catch (const std::exception &e) {

@@ -43,8 +43,8 @@ std::vector<TPxReview> SampleReviews() {
 
 std::string WriteReviews(const std::string &path, const std::vector<TPxReview> &reviews,
                          TPxOptions options = {}) {
-  TPxWriter writer(path, ReviewFields(), options);
-  for (const TPxReview &r : reviews) writer.Add(ReviewCells(r));
+  TPxWriter writer(path, LegacyReviewFields(), options);
+  for (const TPxReview &r : reviews) writer.Add(LegacyReviewCells(r));
   writer.Close();
   return path;
 }
@@ -119,7 +119,7 @@ TEST(ParadoxTable, EveryVersionReadsBackFieldForField) {
     TParadoxTable t(path);
     EXPECT_EQ(t.Version(), c.Version);
     EXPECT_EQ(t.RecordCount(), SampleReviews().size());
-    ASSERT_EQ(t.Fields().size(), ReviewFields().size());
+    ASSERT_EQ(t.Fields().size(), LegacyReviewFields().size());
     EXPECT_EQ(t.Fields()[0].Name, "Title");
     ExpectReviews(t, SampleReviews());
   }

@@ -48,8 +48,8 @@ TEST(TomeImport, ReviewsRoundTripFieldForField) {
   QTemporaryDir src, dst;
   std::string db = Path(src, "REVIEWS.DB");
   {
-    TPxWriter writer(db, ReviewFields(), {70, 1252});
-    for (const TPxReview &r : reviews) writer.Add(ReviewCells(r));
+    TPxWriter writer(db, LegacyReviewFields(), {70, 1252});
+    for (const TPxReview &r : reviews) writer.Add(LegacyReviewCells(r));
   }
   TRun r = Import(db, dst);
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
@@ -220,9 +220,10 @@ TEST(TomeImport, RefusalsLeaveTheDirectoryAsItWas) {
   QTemporaryDir src;
   std::string db = Path(src, "t.db");
   {
-    TPxWriter writer(db, ReviewFields());
+    TPxWriter writer(db, LegacyReviewFields());
     for (int i = 0; i < 3; ++i)
-      writer.Add(ReviewCells({1, 1, 1, 1, 1, "I", "T", "", "", -1, "", "memo text here", ""}));
+      writer.Add(
+          LegacyReviewCells({1, 1, 1, 1, 1, "I", "T", "", "", -1, "", "memo text here", ""}));
   }
   struct TCase {
     const char *Name;
