@@ -4,6 +4,9 @@
 #include "Fields.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace tome {
@@ -18,13 +21,20 @@ std::string ExactNumber(double value) {
 }
 
 // A field's value as bare text (no quoting); `isText` tells whether it is a
-// string that needs quoting in JSON.
-std::string ValueText(TField *field, bool &isText) {
+// string that needs quoting in JSON. An amount that is not a finite number
+// (only a table made elsewhere can hold one) has no form in JSON, and in CSV
+// would not read back as an amount: it stops the export.
+std::string ValueText(TField *field, std::int64_t record, bool &isText) {
   isText = false;
   switch (field->DataType()) {
   case ftSmallint:
     return std::to_string(field->AsInteger());
   case ftCurrency:
+    if (!std::isfinite(field->AsFloat()))
+      throw std::runtime_error("record " + std::to_string(record) + ", field '" +
+                               field->FieldName().toStdString() +
+                               "': " + ExactNumber(field->AsFloat()) +
+                               " is not a finite number; the export stops here, incomplete");
     return ExactNumber(field->AsFloat());
   case ftGraphic:
     isText = true;
@@ -94,13 +104,15 @@ void ExportTable(TTable &table, TExportFormat format, std::FILE *out) {
     Put(out, "[");
   }
   bool first = true;
+  std::int64_t record = 0;
   for (table.First(); !table.Eof(); table.Next()) {
+    ++record;
     std::string line = format == efCsv ? "" : (first ? "\n  {" : ",\n  {");
     first = false;
     for (int i = 0; i < count; ++i) {
       TField *field = table.Fields(i);
       bool isText = false;
-      std::string value = field->IsNull() ? std::string() : ValueText(field, isText);
+      std::string value = field->IsNull() ? std::string() : ValueText(field, record, isText);
       if (format == efCsv) {
         line += (i ? "," : "") + (field->IsNull() ? std::string() : CsvQuoted(value));
       } else {

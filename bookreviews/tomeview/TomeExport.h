@@ -19,8 +19,11 @@ enum TExportFormat { efCsv, efJson };
 // they read back exactly; pictures as base64.
 // JSON: an array of objects keyed by field name; null for empty values, numbers
 // as numbers, text as UTF-8 strings, pictures as base64 strings.
-// Precondition: the table is open. Throws on dataset errors; write errors are
-// reported by the caller through ferror(out).
+// Precondition: the table is open. Throws on dataset errors, and
+// std::runtime_error naming the record and field for an amount that is not a
+// finite number (neither format can carry one as a number); what was written
+// before is then incomplete. Write errors are reported by the caller through
+// ferror(out).
 void ExportTable(TTable &table, TExportFormat format, std::FILE *out);
 
 } // namespace tome

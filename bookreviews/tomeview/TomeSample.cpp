@@ -1,5 +1,8 @@
 #include "TomeSample.h"
 
+#include "ReviewRecord.h"
+#include "SqliteStmt.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -125,35 +128,47 @@ std::string DrawCover(const TSample &s) {
   return bytes.toStdString();
 }
 
+// Inserts review records in one transaction through one prepared statement,
+// its columns the review record's fields; rolled back unless committed.
 class TInserter {
 public:
   explicit TInserter(sqlite3 *db) : FDb(db) {
     Exec("BEGIN IMMEDIATE");
-    const char *sql =
-        "INSERT INTO tomeview (Level, TechnicalContentsQuality, QualityOfWriting, ValueForMoney,"
-        " OverallAssessment, ISBN, Title, Author, Publisher, Price, Code, Comments, Cover)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
-    if (sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) != SQLITE_OK) Fail();
+    std::string columns, params;
+    for (int i = 0; i < ReviewFieldCount; ++i) {
+      columns += std::string(i ? ", " : "") + ReviewFields[i].Name;
+      params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    FInsert = TSqliteStmt(db, "INSERT INTO tomeview (" + columns + ") VALUES (" + params + ")");
+    if (!FInsert) Fail(sqlite3_errmsg(db));
   }
   ~TInserter() {
-    sqlite3_finalize(FStmt);
-    if (!FDone) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FInsert = TSqliteStmt();
+    if (!FDone) SqliteExec(FDb, "ROLLBACK");
   }
 
   void Add(const TSample &s, const std::string *cover) {
-    int values[] = {s.Level, s.Technical, s.Writing, s.Value, s.Overall};
-    for (int i = 0; i < 5; ++i) sqlite3_bind_int(FStmt, i + 1, values[i]);
-    const char *texts[] = {s.ISBN, s.Title, s.Author, s.Publisher};
-    for (int i = 0; i < 4; ++i) sqlite3_bind_text(FStmt, i + 6, texts[i], -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(FStmt, 10, s.Price);
-    sqlite3_bind_text(FStmt, 11, s.Code, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(FStmt, 12, s.Comments, -1, SQLITE_TRANSIENT);
-    if (cover)
-      sqlite3_bind_blob64(FStmt, 13, cover->data(), cover->size(), SQLITE_TRANSIENT);
-    else
-      sqlite3_bind_null(FStmt, 13);
-    if (sqlite3_step(FStmt) != SQLITE_DONE) Fail();
-    sqlite3_reset(FStmt);
+    TRecordValues values(ReviewFieldCount);
+    auto set = [&](const char *name, TFieldValue value) {
+      values[static_cast<std::size_t>(ReviewFieldIndex(name))] = std::move(value);
+    };
+    set("Level", std::int64_t{s.Level});
+    set("TechnicalContentsQuality", std::int64_t{s.Technical});
+    set("QualityOfWriting", std::int64_t{s.Writing});
+    set("ValueForMoney", std::int64_t{s.Value});
+    set("OverallAssessment", std::int64_t{s.Overall});
+    set("ISBN", std::string(s.ISBN));
+    set("Title", std::string(s.Title));
+    set("Author", std::string(s.Author));
+    set("Publisher", std::string(s.Publisher));
+    set("Price", s.Price);
+    set("Code", std::string(s.Code));
+    set("Comments", std::string(s.Comments));
+    if (cover) set("Cover", *cover);
+    TSqliteStmt::TReset reset(FInsert);
+    for (int i = 0; i < ReviewFieldCount; ++i)
+      FInsert.BindValue(i + 1, values[static_cast<std::size_t>(i)], ReviewFields[i].DataType);
+    if (FInsert.Step() != SQLITE_DONE) Fail(sqlite3_errmsg(FDb));
   }
 
   void Commit() {
@@ -163,12 +178,13 @@ public:
 
 private:
   void Exec(const char *sql) {
-    if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+    std::string error = SqliteExec(FDb, sql);
+    if (!error.empty()) Fail(error);
   }
-  [[noreturn]] void Fail() { throw std::runtime_error(sqlite3_errmsg(FDb)); }
+  [[noreturn]] static void Fail(const std::string &message) { throw std::runtime_error(message); }
 
   sqlite3 *FDb;
-  sqlite3_stmt *FStmt = nullptr;
+  TSqliteStmt FInsert;
   bool FDone = false;
 };
 

@@ -1,5 +1,7 @@
 #include "TomeSchema.h"
 
+#include "ReviewRecord.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,51 +13,56 @@ namespace tome {
 
 namespace {
 
-// The columns follow the record model: declared type (read by the data layer's
-// SQLite engine), NOT NULL for required fields, and CHECK constraints that
-// refuse what the field layer refuses (wrong types, text over its size or empty
-// -- the field layer stores empty text as null --, integers outside 16 bits), so
-// no other writer can store a record the program would choke on. RecId keeps the
-// insertion order: AUTOINCREMENT never hands out a rowid twice.
-constexpr const char *kSchema = R"sql(
-CREATE TABLE tomeview (
-  RecId INTEGER PRIMARY KEY AUTOINCREMENT,
-  Level SMALLINT
-    CHECK (Level IS NULL OR (typeof(Level) = 'integer' AND Level BETWEEN -32768 AND 32767)),
-  TechnicalContentsQuality SMALLINT
-    CHECK (TechnicalContentsQuality IS NULL OR (typeof(TechnicalContentsQuality) = 'integer'
-           AND TechnicalContentsQuality BETWEEN -32768 AND 32767)),
-  QualityOfWriting SMALLINT
-    CHECK (QualityOfWriting IS NULL OR (typeof(QualityOfWriting) = 'integer'
-           AND QualityOfWriting BETWEEN -32768 AND 32767)),
-  ValueForMoney SMALLINT
-    CHECK (ValueForMoney IS NULL OR (typeof(ValueForMoney) = 'integer'
-           AND ValueForMoney BETWEEN -32768 AND 32767)),
-  OverallAssessment SMALLINT
-    CHECK (OverallAssessment IS NULL OR (typeof(OverallAssessment) = 'integer'
-           AND OverallAssessment BETWEEN -32768 AND 32767)),
-  ISBN VARCHAR(16) NOT NULL
-    CHECK (typeof(ISBN) = 'text' AND length(ISBN) BETWEEN 1 AND 16),
-  Title VARCHAR(64) NOT NULL
-    CHECK (typeof(Title) = 'text' AND length(Title) BETWEEN 1 AND 64),
-  Author VARCHAR(64)
-    CHECK (Author IS NULL OR (typeof(Author) = 'text' AND length(Author) BETWEEN 1 AND 64)),
-  Publisher VARCHAR(32)
-    CHECK (Publisher IS NULL OR (typeof(Publisher) = 'text' AND length(Publisher) BETWEEN 1 AND 32)),
-  Price CURRENCY DOUBLE
-    CHECK (Price IS NULL OR typeof(Price) = 'real'),
-  Code VARCHAR(7)
-    CHECK (Code IS NULL OR (typeof(Code) = 'text' AND length(Code) BETWEEN 1 AND 7)),
-  Comments MEMO TEXT
-    CHECK (Comments IS NULL OR (typeof(Comments) = 'text' AND length(Comments) >= 1)),
-  Cover GRAPHIC BLOB
-    CHECK (Cover IS NULL OR (typeof(Cover) = 'blob' AND length(Cover) >= 1))
-);
--- Redundant as a lookup, but a few bytes per record: SQLite reads the table's
--- order (and counts it) from this index instead of walking every row with its
--- comments and cover, which makes opening a big table several times faster.
-CREATE INDEX tomeview_order ON tomeview (RecId);
-)sql";
+// One column of the review record: the declared type (read by the data
+// layer's SQLite engine), NOT NULL for a required field, and a CHECK that
+// refuses what the field layer refuses (another type, text over its size or
+// empty -- the field layer stores empty text as null --, integers outside 16
+// bits, amounts that are not finite), so that no other writer can store a
+// record the program would choke on or an export could not write.
+std::string ColumnSql(const TReviewField &f) {
+  const std::string n = f.Name;
+  std::string type, check;
+  switch (f.DataType) {
+  case ftSmallint:
+    type = "SMALLINT";
+    check = "typeof(" + n + ") = 'integer' AND " + n + " BETWEEN -32768 AND 32767";
+    break;
+  case ftString:
+    type = "VARCHAR(" + std::to_string(f.Size) + ")";
+    check =
+        "typeof(" + n + ") = 'text' AND length(" + n + ") BETWEEN 1 AND " + std::to_string(f.Size);
+    break;
+  case ftCurrency:
+    // abs() of an infinity is infinite, beyond the largest double.
+    type = "CURRENCY DOUBLE";
+    check = "typeof(" + n + ") = 'real' AND abs(" + n + ") <= 1.7976931348623157e308";
+    break;
+  case ftMemo:
+    type = "MEMO TEXT";
+    check = "typeof(" + n + ") = 'text' AND length(" + n + ") >= 1";
+    break;
+  case ftGraphic:
+    type = "GRAPHIC BLOB";
+    check = "typeof(" + n + ") = 'blob' AND length(" + n + ") >= 1";
+    break;
+  default:
+    throw std::logic_error("the review record holds a field of an unknown type");
+  }
+  return "  " + n + " " + type + (f.Required ? " NOT NULL" : "") + "\n    CHECK (" + n +
+         " IS NULL OR (" + check + "))";
+}
+
+// The table of the review record, its columns in the record's order. RecId
+// keeps the insertion order: AUTOINCREMENT never hands out a rowid twice.
+std::string Schema() {
+  std::string sql = "CREATE TABLE tomeview (\n  RecId INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (const TReviewField &f : ReviewFields) sql += ",\n" + ColumnSql(f);
+  // The index is redundant as a lookup, but a few bytes per record: SQLite
+  // reads the table's order (and counts it) from it instead of walking every
+  // row with its comments and cover, which makes opening a big table several
+  // times faster.
+  return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n";
+}
 
 std::string JoinPath(const std::string &directory, const std::string &name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
@@ -84,7 +91,7 @@ sqlite3 *CreateTableFile(const std::string &path) {
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
   } else {
-    std::string script = std::string("PRAGMA journal_mode=DELETE; BEGIN;") + kSchema + "COMMIT;";
+    std::string script = std::string("PRAGMA journal_mode=DELETE; BEGIN;") + Schema() + "COMMIT;";
     char *message = nullptr;
     if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       error = message ? message : sqlite3_errmsg(db);

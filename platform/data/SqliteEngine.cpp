@@ -1,6 +1,6 @@
 #include "SqliteEngine.h"
 
-#include "detail/SqliteStmt.h"
+#include "SqliteStmt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-using lp::detail::TSqliteStmt;
 
 [[noreturn]] void Fail(const std::string &path, const std::string &what) {
   throw EDBEngineError(String::fromStdString("Table '" + path + "': " + what));
@@ -294,12 +292,8 @@ private:
   }
 
   void Exec(const char *sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(FDb, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string text = error ? error : Message();
-      sqlite3_free(error);
-      Fail(FPath, text);
-    }
+    std::string error = SqliteExec(FDb, sql);
+    if (!error.empty()) Fail(FPath, error);
   }
 
   void ReadSchema() {
@@ -384,21 +378,8 @@ private:
 
   void BindValues(TSqliteStmt &stmt, const TRecordValues &values) {
     if (values.size() != FDefs.size()) Fail(FPath, "the record does not match the table");
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      int param = static_cast<int>(i) + 1;
-      const TFieldValue &v = values[i];
-      if (std::holds_alternative<std::monostate>(v)) {
-        stmt.BindNull(param);
-      } else if (auto *n = std::get_if<std::int64_t>(&v)) {
-        stmt.BindInt64(param, *n);
-      } else if (auto *d = std::get_if<double>(&v)) {
-        stmt.BindDouble(param, *d);
-      } else if (FDefs[i].DataType == ftGraphic) {
-        stmt.BindBlob(param, std::get<std::string>(v));
-      } else {
-        stmt.BindText(param, std::get<std::string>(v));
-      }
-    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      stmt.BindValue(static_cast<int>(i) + 1, values[i], FDefs[i].DataType);
   }
 
   // One write statement inside its own transaction; on failure the transaction is

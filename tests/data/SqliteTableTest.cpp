@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,6 +246,10 @@ TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
     return [v](sqlite3_stmt *st, int i) { sqlite3_bind_int64(st, i, v); };
   };
   auto null = [](sqlite3_stmt *st, int i) { sqlite3_bind_null(st, i); };
+  auto real = [](double v) {
+    return [v](sqlite3_stmt *st, int i) { sqlite3_bind_double(st, i, v); };
+  };
+  const double infinity = std::numeric_limits<double>::infinity();
   const TCase cases[] = {
       {"a plain valid record", "Author", text("A. Writer"), true},
       {"title of 64 characters", "Title", text(std::string(64, 't')), true},
@@ -266,6 +271,9 @@ TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
       {"level as text", "Level", text("two"), false},
       {"price as text", "Price", text("cheap"), false},
       {"price as an integer", "Price", integer(12), true},
+      {"the largest finite price", "Price", real(std::numeric_limits<double>::max()), true},
+      {"an infinite price", "Price", real(infinity), false},
+      {"a negative infinite price", "Price", real(-infinity), false},
       {"cover as text", "Cover", text("not bytes"), false},
   };
   for (const TCase &c : cases) {

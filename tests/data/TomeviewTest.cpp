@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -246,6 +247,35 @@ TEST(Tomeview, EmptyTableExports) {
   ASSERT_EQ(Tomeview({"create", dir.path()}).ExitCode, 0);
   EXPECT_EQ(Tomeview({"export", dir.path(), "--format", "json"}).Out, "[]\n");
   EXPECT_EQ(ParseCsv(Tomeview({"export", dir.path()}).Out).size(), 1u) << "the header only";
+}
+
+// Fixed fault: an infinite amount, which only a table made elsewhere can hold,
+// was exported as "inf": invalid JSON, and CSV that no longer reads back as an
+// amount. The export stops before that record with a message naming it.
+TEST(Tomeview, ExportStopsAtAnAmountThatIsNotFinite) {
+  QTemporaryDir dir;
+  ASSERT_EQ(Tomeview({"create", dir.path()}).ExitCode, 0);
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() + "/tomeview.db").toUtf8().constData(), &db), SQLITE_OK);
+  // As another program with a table of its own would: past the checks.
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "PRAGMA ignore_check_constraints = ON;"
+                   "INSERT INTO tomeview (ISBN, Title, Price) VALUES ('1', 'Fine', 12.5);"
+                   "INSERT INTO tomeview (ISBN, Title, Price) VALUES ('2', 'Endless', 9e999);",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  for (const char *format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    TRun r = Tomeview({"export", dir.path(), "--format", format});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.contains("record 2, field 'Price': inf is not a finite number"))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("Fine")) << r.Out.toStdString();
+    EXPECT_FALSE(r.Out.contains("Endless") || r.Out.contains("inf")) << r.Out.toStdString();
+  }
 }
 
 } // namespace

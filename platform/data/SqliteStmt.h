@@ -1,18 +1,18 @@
-// A prepared SQLite statement that finalizes itself. Internal to the data layer
-// and to the table tool; programs go through TTable.
+// The SQLite statement wrapper the engine and the table tools share: a
+// prepared statement that finalizes itself, binding of field values, and
+// running SQL text. Programs go through TTable; a tool that writes table files
+// itself (creating, filling, importing) uses this and links SQLite itself.
 #pragma once
 
-#ifndef LP_BUILDING_DATA
-#error "detail/ headers are internal to lp_data; use its public headers"
-#endif
+#include "DbEngine.h"
 
 #include <cstdint>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
 
-namespace lp::detail {
-
+// A prepared statement on one connection; owns the SQLite statement and
+// finalizes it when destroyed or moved over. Use on one thread at a time.
 class TSqliteStmt {
 public:
   TSqliteStmt() = default;
@@ -63,6 +63,20 @@ public:
   void BindBlob(int i, const std::string &v) {
     sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT);
   }
+  // Binds a field value by its kind: empty as NULL, integers, floating point,
+  // and bytes as a blob for a picture field (Type ftGraphic), else as text.
+  void BindValue(int i, const TFieldValue &v, TFieldType Type) {
+    if (std::holds_alternative<std::monostate>(v))
+      BindNull(i);
+    else if (auto *n = std::get_if<std::int64_t>(&v))
+      BindInt64(i, *n);
+    else if (auto *d = std::get_if<double>(&v))
+      BindDouble(i, *d);
+    else if (Type == ftGraphic)
+      BindBlob(i, std::get<std::string>(v));
+    else
+      BindText(i, std::get<std::string>(v));
+  }
 
   int ColumnType(int i) { return sqlite3_column_type(FStmt, i); }
   std::int64_t ColumnInt64(int i) { return sqlite3_column_int64(FStmt, i); }
@@ -84,4 +98,13 @@ private:
   sqlite3_stmt *FStmt = nullptr;
 };
 
-} // namespace lp::detail
+// Runs SQL text that returns no rows (one statement or several). Returns ""
+// on success, otherwise SQLite's message; a failed statement changes nothing
+// beyond what its own transaction rules say.
+inline std::string SqliteExec(sqlite3 *db, const char *sql) {
+  char *error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return std::string();
+  std::string text = error ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  return text.empty() ? std::string("unknown error") : text;
+}
