@@ -116,85 +116,6 @@ private:
   void (*FTerm)(int);
 };
 
-// The new table while it is being built: a temporary file beside its final
-// place, removed (with its journal) unless Publish has moved it there.
-class TTemporaryTable {
-public:
-  TTemporaryTable(const std::string &directory, const std::string &finalPath) : FFinal(finalPath) {
-    std::string pattern = directory + "/.tomeview.db.import-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-      throw std::runtime_error("cannot create a file in '" + directory +
-                               "': " + std::strerror(errno));
-    ::close(fd);
-    // The schema is made in a file that does not exist yet; the unique name
-    // stays reserved by the pattern's randomness.
-    ::unlink(pattern.c_str());
-    FPath = pattern;
-    FDb = CreateTableFile(FPath);
-  }
-  ~TTemporaryTable() {
-    if (FDb) sqlite3_close(FDb);
-    if (!FPublished) {
-      ::unlink(FPath.c_str());
-      ::unlink((FPath + "-journal").c_str());
-    }
-  }
-  TTemporaryTable(const TTemporaryTable &) = delete;
-  TTemporaryTable &operator=(const TTemporaryTable &) = delete;
-
-  sqlite3 *Db() const { return FDb; }
-
-  void Exec(const char *sql) {
-    if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
-  }
-  [[noreturn]] void Fail() {
-    throw std::runtime_error("cannot write '" + FPath + "': " + sqlite3_errmsg(FDb));
-  }
-
-  // Closes the table, makes it durable, and moves it to its final name, which
-  // must not exist: renameat2 with RENAME_NOREPLACE, or where the file system
-  // lacks it, link + unlink; both refuse an existing target atomically.
-  void Publish() {
-    if (sqlite3_close(FDb) != SQLITE_OK) Fail();
-    FDb = nullptr;
-    SyncPath(FPath, O_RDONLY);
-    if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FFinal.c_str(), RENAME_NOREPLACE) != 0) {
-      int error = errno;
-      if (error == EINVAL || error == ENOSYS) {
-        if (::link(FPath.c_str(), FFinal.c_str()) != 0)
-          error = errno;
-        else
-          error = 0, ::unlink(FPath.c_str());
-      }
-      if (error == EEXIST)
-        throw std::runtime_error("'" + FFinal + "' appeared during the import; not overwritten");
-      if (error != 0)
-        throw std::runtime_error("cannot move the new table to '" + FFinal +
-                                 "': " + std::strerror(error));
-    }
-    FPublished = true;
-    std::size_t slash = FFinal.rfind('/');
-    SyncPath(slash == std::string::npos ? "." : FFinal.substr(0, slash + 1),
-             O_RDONLY | O_DIRECTORY);
-  }
-
-private:
-  static void SyncPath(const std::string &path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-      int error = errno;
-      if (fd >= 0) ::close(fd);
-      throw std::runtime_error("cannot save '" + path + "': " + std::strerror(error));
-    }
-    ::close(fd);
-  }
-
-  std::string FPath, FFinal;
-  sqlite3 *FDb = nullptr;
-  bool FPublished = false;
-};
-
 // The progress line: drawn at most ten times a second, never for an import that
 // ends within the first tenth of a second, and wiped at the end.
 class TProgress {
@@ -220,34 +141,24 @@ private:
   std::chrono::steady_clock::time_point FLast = std::chrono::steady_clock::now();
 };
 
-// A value ready to bind, or why the record cannot take it.
-struct TBound {
-  enum { bNull, bInteger, bFloat, bText, bBlob } Kind = bNull;
-  std::int64_t Integer = 0;
-  double Float = 0;
-  std::string Data;
-};
-
 // Converts one source value for the record field `target`; returns the
 // problem's description when the value breaks the field's rules.
 std::optional<std::string> Convert(const TReviewField &target, const TParadoxValue &value,
-                                   TBound &out) {
-  out = TBound{};
+                                   TFieldValue &out) {
+  out = TFieldValue();
   if (value.Kind == pvNull) return std::nullopt;
   switch (target.DataType) {
   case ftSmallint: {
     double v = value.Kind == pvInteger ? static_cast<double>(value.Integer) : value.Float;
     if (!std::isfinite(v) || v != std::floor(v)) return Number(v) + " is not a whole number";
     if (v < -32768 || v > 32767) return Number(v) + " is outside the 16-bit range -32768 to 32767";
-    out.Kind = TBound::bInteger;
-    out.Integer = static_cast<std::int64_t>(v);
+    out = static_cast<std::int64_t>(v);
     return std::nullopt;
   }
   case ftCurrency: {
     double v = value.Kind == pvInteger ? static_cast<double>(value.Integer) : value.Float;
     if (!std::isfinite(v)) return std::string("the amount is not a finite number");
-    out.Kind = TBound::bFloat;
-    out.Float = v;
+    out = v;
     return std::nullopt;
   }
   case ftString: {
@@ -255,13 +166,11 @@ std::optional<std::string> Convert(const TReviewField &target, const TParadoxVal
     if (length > static_cast<std::size_t>(target.Size))
       return "the text has " + std::to_string(length) + " characters, more than the field's " +
              std::to_string(target.Size);
-    out.Kind = TBound::bText;
-    out.Data = value.Data;
+    out = value.Data;
     return std::nullopt;
   }
   case ftMemo:
-    out.Kind = TBound::bText;
-    out.Data = value.Data;
+    out = value.Data;
     return std::nullopt;
   case ftGraphic: {
     QImage image;
@@ -269,8 +178,7 @@ std::optional<std::string> Convert(const TReviewField &target, const TParadoxVal
                             static_cast<int>(std::min<std::size_t>(value.Data.size(), INT32_MAX))))
       return "the cover (" + std::to_string(value.Data.size()) +
              " bytes) does not decode as a picture";
-    out.Kind = TBound::bBlob;
-    out.Data = value.Data;
+    out = value.Data;
     return std::nullopt;
   }
   default:
@@ -286,15 +194,9 @@ std::string Quoted(const std::string &path) {
 
 TImportSummary ImportTable(const std::string &source, const std::string &directory,
                            const TImportOptions &options, std::FILE *report) {
-  struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw std::runtime_error(Quoted(directory) + " is not a directory");
-  std::string dir = directory.size() > 1 && directory.back() == '/'
-                        ? directory.substr(0, directory.size() - 1)
-                        : directory;
-  std::string target = (dir == "/" ? "" : dir) + "/" + kTableFile;
-  if (::lstat(target.c_str(), &st) == 0)
-    throw std::runtime_error(Quoted(target) + " already exists; not overwritten");
+  // DIR first: a wrong directory or an existing table is reported before the
+  // source is read.
+  const std::string target = NewTablePath(directory);
 
   TParadoxTable table(source, options.CodePage);
 
@@ -331,26 +233,14 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
                          "', which the review record requires");
 
   TSignalGuard signalGuard;
-  TTemporaryTable out(dir, target);
-  // The file is private until it is renamed into place and discarded on any
-  // failure, so it needs no crash safety while it fills; Publish syncs it.
-  out.Exec("PRAGMA synchronous=OFF");
+  TNewTable out(directory, "import");
   out.Exec("BEGIN IMMEDIATE");
-  std::string sql = "INSERT INTO tomeview (";
-  std::string params;
-  for (int t = 0; t < ReviewFieldCount; ++t) {
-    sql += std::string(t ? ", " : "") + ReviewFields[t].Name;
-    params += (t ? ", ?" : "?") + std::to_string(t + 1);
-  }
-  sql += ") VALUES (" + params + ")";
-  sqlite3_stmt *raw = nullptr;
-  if (sqlite3_prepare_v2(out.Db(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) out.Fail();
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insert(raw, sqlite3_finalize);
+  std::optional<TReviewInserter> insert(std::in_place, out.Db());
 
   TImportSummary summary;
   summary.Target = target;
   TProgress progress(options.Progress, table.RecordCount());
-  std::vector<TBound> bound(ReviewFieldCount);
+  TRecordValues bound(ReviewFieldCount);
   while (table.Next()) {
     if (gInterrupted) throw std::runtime_error("interrupted; nothing was imported");
     std::uint32_t recNo = table.RecNo();
@@ -359,14 +249,14 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
     try {
       for (int t = 0; t < ReviewFieldCount && !problem; ++t) {
         if (sourceOf[t] < 0) {
-          bound[static_cast<std::size_t>(t)] = TBound{};
+          bound[static_cast<std::size_t>(t)] = TFieldValue();
         } else if (auto why = Convert(ReviewFields[t], table.Value(sourceOf[t]),
                                       bound[static_cast<std::size_t>(t)])) {
           problem = Quoted(source) + ": record " + std::to_string(recNo) + ", field '" +
                     fields[static_cast<std::size_t>(sourceOf[t])].Name + "': " + *why;
         }
         if (!problem && ReviewFields[t].Required &&
-            bound[static_cast<std::size_t>(t)].Kind == TBound::bNull)
+            std::holds_alternative<std::monostate>(bound[static_cast<std::size_t>(t)]))
           problem = Quoted(source) + ": record " + std::to_string(recNo) + ": Field '" +
                     ReviewFields[t].Name + "' must have a value";
       }
@@ -380,33 +270,14 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
       ++summary.Skipped;
       continue;
     }
-    sqlite3_stmt *stmt = insert.get();
-    for (int t = 0; t < ReviewFieldCount; ++t) {
-      const TBound &b = bound[static_cast<std::size_t>(t)];
-      switch (b.Kind) {
-      case TBound::bNull:
-        sqlite3_bind_null(stmt, t + 1);
-        break;
-      case TBound::bInteger:
-        sqlite3_bind_int64(stmt, t + 1, b.Integer);
-        break;
-      case TBound::bFloat:
-        sqlite3_bind_double(stmt, t + 1, b.Float);
-        break;
-      case TBound::bText:
-        sqlite3_bind_text64(stmt, t + 1, b.Data.data(), b.Data.size(), SQLITE_STATIC, SQLITE_UTF8);
-        break;
-      case TBound::bBlob:
-        sqlite3_bind_blob64(stmt, t + 1, b.Data.data(), b.Data.size(), SQLITE_STATIC);
-        break;
-      }
+    try {
+      insert->Add(bound);
+    } catch (const std::runtime_error &) {
+      out.Fail();
     }
-    int stepped = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (stepped != SQLITE_DONE) out.Fail();
     ++summary.Records;
-    if (bound[kCover].Kind != TBound::bNull) ++summary.Covers;
-    if (bound[kComments].Kind != TBound::bNull) summary.MemoBytes += bound[kComments].Data.size();
+    if (!std::holds_alternative<std::monostate>(bound[kCover])) ++summary.Covers;
+    if (auto *text = std::get_if<std::string>(&bound[kComments])) summary.MemoBytes += text->size();
   }
   insert.reset();
   out.Exec("COMMIT");

@@ -1,7 +1,7 @@
 #include "TomeSample.h"
 
 #include "ReviewRecord.h"
-#include "SqliteStmt.h"
+#include "TomeSchema.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -128,22 +129,15 @@ std::string DrawCover(const TSample &s) {
   return bytes.toStdString();
 }
 
-// Inserts review records in one transaction through one prepared statement,
-// its columns the review record's fields; rolled back unless committed.
+// Inserts the samples in one transaction, rolled back unless committed.
 class TInserter {
 public:
   explicit TInserter(sqlite3 *db) : FDb(db) {
     Exec("BEGIN IMMEDIATE");
-    std::string columns, params;
-    for (int i = 0; i < ReviewFieldCount; ++i) {
-      columns += std::string(i ? ", " : "") + ReviewFields[i].Name;
-      params += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    FInsert = TSqliteStmt(db, "INSERT INTO tomeview (" + columns + ") VALUES (" + params + ")");
-    if (!FInsert) Fail(sqlite3_errmsg(db));
+    FInsert.emplace(db);
   }
   ~TInserter() {
-    FInsert = TSqliteStmt();
+    FInsert.reset();
     if (!FDone) SqliteExec(FDb, "ROLLBACK");
   }
 
@@ -165,10 +159,7 @@ public:
     set("Code", std::string(s.Code));
     set("Comments", std::string(s.Comments));
     if (cover) set("Cover", *cover);
-    TSqliteStmt::TReset reset(FInsert);
-    for (int i = 0; i < ReviewFieldCount; ++i)
-      FInsert.BindValue(i + 1, values[static_cast<std::size_t>(i)], ReviewFields[i].DataType);
-    if (FInsert.Step() != SQLITE_DONE) Fail(sqlite3_errmsg(FDb));
+    FInsert->Add(values);
   }
 
   void Commit() {
@@ -179,12 +170,11 @@ public:
 private:
   void Exec(const char *sql) {
     std::string error = SqliteExec(FDb, sql);
-    if (!error.empty()) Fail(error);
+    if (!error.empty()) throw std::runtime_error(error);
   }
-  [[noreturn]] static void Fail(const std::string &message) { throw std::runtime_error(message); }
 
   sqlite3 *FDb;
-  TSqliteStmt FInsert;
+  std::optional<TReviewInserter> FInsert;
   bool FDone = false;
 };
 

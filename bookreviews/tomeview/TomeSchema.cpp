@@ -1,8 +1,11 @@
 #include "TomeSchema.h"
 
 #include "ReviewRecord.h"
+#include "SqliteStmt.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -64,22 +67,10 @@ std::string Schema() {
   return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n";
 }
 
-std::string JoinPath(const std::string &directory, const std::string &name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-} // namespace
-
-sqlite3 *CreateTable(const std::string &directory) {
-  struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw std::runtime_error("'" + directory + "' is not a directory");
-  return CreateTableFile(JoinPath(directory, kTableFile));
-}
-
+// Creates the empty review table in the file `path`, which must not exist yet,
+// and returns the open connection. A half-made file is removed.
 sqlite3 *CreateTableFile(const std::string &path) {
-  // O_EXCL: an existing table is never overwritten, even by a race.
+  // O_EXCL: an existing file is never overwritten, even by a race.
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) throw std::runtime_error("'" + path + "' already exists; not overwritten");
@@ -88,22 +79,120 @@ sqlite3 *CreateTableFile(const std::string &path) {
   ::close(fd);
   sqlite3 *db = nullptr;
   std::string error;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     error = db ? sqlite3_errmsg(db) : "out of memory";
-  } else {
-    std::string script = std::string("PRAGMA journal_mode=DELETE; BEGIN;") + Schema() + "COMMIT;";
-    char *message = nullptr;
-    if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      error = message ? message : sqlite3_errmsg(db);
-      sqlite3_free(message);
-    }
-  }
+  else
+    error = SqliteExec(db, ("PRAGMA journal_mode=DELETE; BEGIN;" + Schema() + "COMMIT;").c_str());
   if (!error.empty()) {
     sqlite3_close(db);
     ::unlink(path.c_str());
     throw std::runtime_error("cannot create '" + path + "': " + error);
   }
   return db;
+}
+
+void SyncPath(const std::string &path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot save '" + path + "': " + std::strerror(error));
+  }
+  ::close(fd);
+}
+
+// The directory without a trailing '/' (but "/" stays).
+std::string Trimmed(const std::string &directory) {
+  return directory.size() > 1 && directory.back() == '/' ? directory.substr(0, directory.size() - 1)
+                                                         : directory;
+}
+
+} // namespace
+
+std::string NewTablePath(const std::string &directory) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw std::runtime_error("'" + directory + "' is not a directory");
+  const std::string dir = Trimmed(directory);
+  std::string target = (dir == "/" ? "" : dir) + "/" + kTableFile;
+  if (::lstat(target.c_str(), &st) == 0)
+    throw std::runtime_error("'" + target + "' already exists; not overwritten");
+  return target;
+}
+
+TNewTable::TNewTable(const std::string &directory, const char *purpose)
+    : FFinal(NewTablePath(directory)) {
+  std::string pattern = Trimmed(directory) + "/." + kTableFile + "." + purpose + "-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0)
+    throw std::runtime_error("cannot create a file in '" + directory +
+                             "': " + std::strerror(errno));
+  ::close(fd);
+  // The schema is made in a file that does not exist yet; the unique name
+  // stays reserved by the pattern's randomness.
+  ::unlink(pattern.c_str());
+  FPath = pattern;
+  FDb = CreateTableFile(FPath);
+  Exec("PRAGMA synchronous=OFF");
+}
+
+TNewTable::~TNewTable() {
+  if (FDb) sqlite3_close(FDb);
+  if (!FPublished) {
+    ::unlink(FPath.c_str());
+    ::unlink((FPath + "-journal").c_str());
+  }
+}
+
+void TNewTable::Exec(const char *sql) {
+  std::string error = SqliteExec(FDb, sql);
+  if (!error.empty()) throw std::runtime_error("cannot write '" + FPath + "': " + error);
+}
+
+void TNewTable::Fail() const {
+  throw std::runtime_error("cannot write '" + FPath + "': " + sqlite3_errmsg(FDb));
+}
+
+// renameat2 with RENAME_NOREPLACE, or where the file system lacks it, link +
+// unlink: both refuse an existing target atomically.
+void TNewTable::Publish() {
+  if (sqlite3_close(FDb) != SQLITE_OK) Fail();
+  FDb = nullptr;
+  SyncPath(FPath, O_RDONLY);
+  if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FFinal.c_str(), RENAME_NOREPLACE) != 0) {
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+      if (::link(FPath.c_str(), FFinal.c_str()) != 0)
+        error = errno;
+      else
+        error = 0, ::unlink(FPath.c_str());
+    }
+    if (error == EEXIST)
+      throw std::runtime_error("'" + FFinal + "' appeared meanwhile; not overwritten");
+    if (error != 0)
+      throw std::runtime_error("cannot move the new table to '" + FFinal +
+                               "': " + std::strerror(error));
+  }
+  FPublished = true;
+  std::size_t slash = FFinal.rfind('/');
+  SyncPath(slash == std::string::npos ? "." : FFinal.substr(0, slash + 1), O_RDONLY | O_DIRECTORY);
+}
+
+TReviewInserter::TReviewInserter(sqlite3 *db) : FDb(db) {
+  std::string columns, params;
+  for (int i = 0; i < ReviewFieldCount; ++i) {
+    columns += std::string(i ? ", " : "") + ReviewFields[i].Name;
+    params += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  FInsert = TSqliteStmt(db, "INSERT INTO tomeview (" + columns + ") VALUES (" + params + ")");
+  if (!FInsert) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void TReviewInserter::Add(const TRecordValues &values) {
+  TSqliteStmt::TReset reset(FInsert);
+  for (int i = 0; i < ReviewFieldCount; ++i)
+    FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType);
+  if (FInsert.Step() != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(FDb));
 }
 
 } // namespace tome

@@ -45,7 +45,8 @@ std::int64_t ParseCount(const std::string &text) {
 }
 
 int Create(const std::string &dir) {
-  sqlite3_close(tome::CreateTable(dir));
+  tome::TNewTable table(dir, "create");
+  table.Publish();
   return 0;
 }
 
@@ -60,26 +61,21 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
       throw TUsageError{"unexpected argument '" + opts[i] + "'"};
     }
   }
-  sqlite3 *db = tome::CreateTable(dir);
-  std::string path = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + tome::kTableFile;
-  try {
-    if (generated) {
-      tome::AddGeneratedReviews(db, count);
-    } else {
-      // The covers draw text, which needs a GUI application; no display is needed.
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-      QTemporaryDir runtimeDir; // Qt wants one and warns without it
-      if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-      QGuiApplication app(argc, argv);
-      tome::AddSampleReviews(db);
-    }
-  } catch (...) {
-    sqlite3_close(db);
-    ::unlink(path.c_str()); // no half-filled table is left behind
-    throw;
+  // Built beside the target and moved into place when complete: a failed or
+  // killed run never leaves a half-filled table under the table's name.
+  tome::TNewTable table(dir, "sample");
+  if (generated) {
+    tome::AddGeneratedReviews(table.Db(), count);
+  } else {
+    // The covers draw text, which needs a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir; // Qt wants one and warns without it
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    QGuiApplication app(argc, argv);
+    tome::AddSampleReviews(table.Db());
   }
-  if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error("cannot close '" + path + "'");
+  table.Publish();
   return 0;
 }
 

@@ -3,11 +3,13 @@
 #include "Fields.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -276,6 +278,33 @@ TEST(Tomeview, ExportStopsAtAnAmountThatIsNotFinite) {
     EXPECT_TRUE(r.Out.contains("Fine")) << r.Out.toStdString();
     EXPECT_FALSE(r.Out.contains("Endless") || r.Out.contains("inf")) << r.Out.toStdString();
   }
+}
+
+// Fixed fault: a sample killed mid-way left a half-filled tomeview.db whose
+// hot journal blocked read-only opens. The table now fills beside its final
+// name and moves there complete, so a killed run leaves no table and the next
+// run succeeds.
+TEST(Tomeview, KilledSampleLeavesNoTable) {
+  QTemporaryDir dir;
+  QProcess tool;
+  tool.start(TOMEVIEW_PATH, {"sample", dir.path(), "--count", "100000000"});
+  ASSERT_TRUE(tool.waitForStarted());
+  // Kill it once a megabyte has been written, well before it could finish.
+  auto written = [&] {
+    qint64 total = 0;
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      total += f.size();
+    return total;
+  };
+  for (int i = 0; i < 3000 && written() < (1 << 20); ++i) QThread::msleep(10);
+  ASSERT_GE(written(), 1 << 20) << "the sample wrote nothing";
+  tool.kill();
+  tool.waitForFinished();
+  EXPECT_FALSE(QFile::exists(dir.path() + "/tomeview.db"));
+
+  TRun again = Tomeview({"sample", dir.path(), "--count", "10"});
+  ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+  EXPECT_EQ(OpenTable(dir.path(), true)->RecordCount(), 10);
 }
 
 } // namespace
