@@ -15,6 +15,7 @@
 #include "ReviewRecord.h"
 #include "ScrollBox.h"
 #include "SysUtils.h"
+#include "TableLocation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -72,12 +73,6 @@ QImage BookPicture() {
     p.drawLine(10, 4, 10, 31); // spine edge
   }
   return image;
-}
-
-// The directory part of a program path, with its separator: everything up to
-// and including the last '/'.
-String DirectoryOf(const String &Path) {
-  return Path.left(Path.lastIndexOf(u'/') + 1);
 }
 
 // Raises a counter for as long as it lives, so an error inside a display can
@@ -377,7 +372,7 @@ void TBookForm::FormCreate(TObject *) {
     FUpdateLock = 0;
   }
 
-  Table1->SetDatabaseName(DirectoryOf(startup.ProgramFile));
+  Table1->SetDatabaseName(ReviewTableLocation(startup.ProgramFile).Directory);
   Table1->Open();
 }
 

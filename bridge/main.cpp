@@ -216,7 +216,14 @@ int Run(std::span<const std::string_view> args) {
     return Serve(options);
   }
   if (command == "--help" || command == "-h") {
-    std::cout << kUsageText;
+    std::cout << "autobridge: hosts automation libraries for a web server.\n\n"
+              << kUsageText
+              << "\nOptions:\n  -h, --help     Show this help and exit.\n"
+                 "  -v, --version  Show the version and exit.\n";
+    return 0;
+  }
+  if (command == "--version" || command == "-v") {
+    std::cout << "autobridge " LP_VERSION "\n";
     return 0;
   }
   return Usage("unknown command " + std::string(command));

@@ -10,6 +10,7 @@
 #include "DataSet.h"
 #include "DbError.h"
 #include "ParadoxCodePages.h"
+#include "ProgramOptions.h"
 #include "TomeExport.h"
 #include "TomeImport.h"
 #include "TomeSample.h"
@@ -145,6 +146,18 @@ int Import(const std::string &source, const std::vector<std::string> &rest) {
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf(
+        "tomeview: creates, fills, exports and imports the review table tomeview.db.\n\n%s\n"
+        "Options:\n  -h, --help     Show this help and exit.\n"
+        "  -v, --version  Show the version and exit.\n",
+        kUsage);
+    return 0;
+  }
+  if (!args.empty() && (args[0] == "--version" || args[0] == "-v")) {
+    std::printf("tomeview %s\n", ProgramVersion().toStdString().c_str());
+    return 0;
+  }
   try {
     if (args.size() < 2) throw TUsageError{"missing command or directory"};
     std::vector<std::string> opts(args.begin() + 2, args.end());
