@@ -43,6 +43,7 @@ TForm1::TForm1(TComponent *AOwner) : TForm(AOwner) {
   ColorCalendar1->SetName("ColorCalendar1");
   ColorCalendar1->SetParent(Panel1);
   ColorCalendar1->SetBounds(1, 1, 425, 199);
+  ColorCalendar1->SetAlign(alClient);
   ColorCalendar1->SetColor(clBlue);
   ColorCalendar1->SetStartOfWeek(0);
   ColorCalendar1->SetTabOrder(0);

@@ -1,5 +1,7 @@
 #include "Calendar.h"
 
+#include "ScopedValue.h"
+
 #include <QLocale>
 #include <algorithm>
 
@@ -124,9 +126,11 @@ void TCalendar::UpdateCalendar() {
   const int r = (weekday - FStartOfWeek + 7) % 7;
   FMonthOffset = r == 0 ? -5 : 2 - r;
   const int n = FDay - FMonthOffset; // cell index counted from row 1, column 0
-  FUpdating = true;
-  MoveCurrent(n % 7, n / 7 + 1, false);
-  FUpdating = false;
+  {
+    // SelectCell may be overridden and throw; ReadOnly must not stay open.
+    TScopedValue updating(FUpdating, true);
+    MoveCurrent(n % 7, n / 7 + 1, false);
+  }
   Invalidate();
 }
 

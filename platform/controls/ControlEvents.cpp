@@ -116,8 +116,10 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     }
     return true;
   case QEvent::Resize:
+    // A visible widget's resize arrives here from setGeometry; a hidden
+    // one's was handled by SizeChanged when the size was set.
     if (Target != this) return false;
-    Resize();
+    SizeChanged();
     return false;
   case QEvent::ToolTip:
     if (!ShowHint() || FHint.isEmpty()) {
@@ -131,7 +133,7 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     if (!FPopupMenu) return false;
     {
       auto *ce = static_cast<QContextMenuEvent *>(Event);
-      FPopupMenu->PopupComponent = this;
+      FPopupMenu->SetPopupComponent(this);
       FPopupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
     }
     return true;

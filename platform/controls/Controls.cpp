@@ -130,11 +130,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
   const TPoint origin = ParentClientOrigin();
-  const bool resized = AWidth != width() || AHeight != height();
   setGeometry(ALeft + origin.X, ATop + origin.Y, AWidth, AHeight);
-  // Qt delivers the resize event of a hidden widget only when it is shown;
-  // the platform lays out children at once.
-  if (resized) BoundsChanged();
+  SizeChanged();
   if (FAlign != alNone) RequestAlign();
 }
 
@@ -337,7 +334,14 @@ void TControl::MouseMove(TShiftState Shift, int X, int Y) {
   Fire(OnMouseMove, this, Shift, X, Y);
 }
 void TControl::Resize() {
-  Fire(OnResize, this);
+  // While loading, the form's handlers may meet components not built yet.
+  if (!IsLoading()) Fire(OnResize, this);
+}
+
+void TControl::SizeChanged() {
+  if (size() == FResizedTo) return;
+  FResizedTo = size();
+  Resize();
 }
 void TControl::FontChanged() {
   Invalidate();

@@ -99,9 +99,18 @@ class TCustomPopupMenu : public TComponent {
 public:
   using TComponent::TComponent;
   // Shows the menu with its top-left corner at screen position (X, Y) and
-  // returns when it closed. PopupComponent is the control it was opened on.
+  // returns when it closed. The menu may be destroyed while it shows (a
+  // chosen item's handler or a timer may free its owner).
   virtual void Popup(int X, int Y) = 0;
-  TComponent *PopupComponent = nullptr;
+  // The control the menu was last opened on; null once that control died.
+  TComponent *PopupComponent() const { return FPopupComponent; }
+  void SetPopupComponent(TComponent *Value);
+
+protected:
+  void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+  TComponent *FPopupComponent = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -236,6 +245,8 @@ protected:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
+  // Runs after every change of size, shown or not (also while loading);
+  // raises OnResize, except while the control is loading.
   virtual void Resize();
   // Called after the property changed (and after the Qt side was updated).
   virtual void FontChanged();
@@ -262,8 +273,11 @@ protected:
   // Extra width and height of a window's frame around its client area (0
   // for controls inside a window).
   virtual TPoint FrameSize() const { return TPoint{0, 0}; }
-  // Called after SetBounds changed the size; windowed controls realign.
-  virtual void BoundsChanged() {}
+  // Runs Resize when the size differs from the one Resize last saw. Every
+  // size change goes through here at once, shown or hidden: Qt holds a hidden
+  // widget's resize event back until it shows, but the platform lays out and
+  // notifies immediately.
+  void SizeChanged();
   // Asks this control to lay out its aligned children because Moved (a child,
   // or null) changed; windowed controls realign, others have no children.
   virtual void AlignChildren(TControl * /*Moved*/) {}
@@ -302,6 +316,7 @@ private:
   TCursor FCursor = crDefault;
   String FText;
   TCustomPopupMenu *FPopupMenu = nullptr;
+  QSize FResizedTo{-1, -1}; // the size Resize last saw
   bool FMousePressed = false;
   bool FDoubleClicked = false;
 };
@@ -366,7 +381,6 @@ protected:
   // Places the aligned children inside Rect. Moved (may be null) is the
   // control whose change caused the call: it goes first among equals.
   virtual void AlignControls(TControl *Moved, TRect &Rect);
-  void BoundsChanged() override { AlignNow(nullptr); }
 
   // Makes Native (a plain Qt widget, owned by this control from now on) the
   // visible body of this control: it fills the client area, receives the

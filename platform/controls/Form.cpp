@@ -122,13 +122,12 @@ TPoint TCustomForm::FrameSize() const {
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const TPoint frame = FrameSize();
   const int cw = std::max(0, AWidth - frame.X), ch = std::max(0, AHeight - frame.Y);
-  const bool resized = cw != width() || ch != height();
   move(ALeft, ATop);
   if (FixedSize())
     setFixedSize(cw, ch);
   else
     resize(cw, ch);
-  if (resized) Realign();
+  SizeChanged();
 }
 
 TRect TCustomForm::ClientRect() const {
@@ -141,7 +140,7 @@ void TCustomForm::SetClientWidth(int Value) {
     setFixedSize(v, height());
   else
     resize(v, height());
-  Realign();
+  SizeChanged();
 }
 
 void TCustomForm::SetClientHeight(int Value) {
@@ -150,7 +149,7 @@ void TCustomForm::SetClientHeight(int Value) {
     setFixedSize(width(), v);
   else
     resize(width(), v);
-  Realign();
+  SizeChanged();
 }
 
 void TCustomForm::PlaceOnScreen() {

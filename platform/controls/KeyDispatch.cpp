@@ -4,6 +4,7 @@
 #include "Controls.h"
 
 #include "Form.h"
+#include "ScopedValue.h"
 #include "detail/KeyMap.h"
 
 #include <QApplication>
@@ -61,9 +62,8 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
       if (Target != this) {
         QKeyEvent replay(QEvent::KeyPress, 0, ke->modifiers(),
                          QString(QChar(static_cast<unsigned char>(ch))));
-        gReplayingKey = true;
+        TScopedValue replaying(gReplayingKey, true);
         QCoreApplication::sendEvent(Target, &replay);
-        gReplayingKey = false;
       }
       return true;
     }

@@ -71,24 +71,35 @@ void FillMenu(QMenu *menu, const TMenuItem *parent) {
 
 } // namespace
 
-TPopupMenu::TPopupMenu(TComponent *AOwner)
-    : TCustomPopupMenu(AOwner), FItems(new TMenuItem(nullptr)) {}
-
-TPopupMenu::~TPopupMenu() {
-  delete FItems;
+void TCustomPopupMenu::SetPopupComponent(TComponent *Value) {
+  FPopupComponent = Value;
+  // The link stays after another control opens the menu; either side's
+  // death clears it.
+  if (Value) FreeNotification(Value);
 }
 
+void TCustomPopupMenu::Notification(TComponent *AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
+}
+
+TPopupMenu::TPopupMenu(TComponent *AOwner) : TCustomPopupMenu(AOwner) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
 void TPopupMenu::Popup(int X, int Y) {
+  const std::weak_ptr<const bool> alive = FAlive;
   Fire(OnPopup, this);
+  if (alive.expired()) return;
   QMenu menu;
   menu.setObjectName(Name());
-  FillMenu(&menu, FItems);
+  FillMenu(&menu, &FItems);
   if (menu.isEmpty()) return;
   QAction *chosen = menu.exec(QPoint(X, Y));
-  if (!chosen) return;
+  if (!chosen || alive.expired()) return;
   // The item may have died while the menu ran its own loop; look it up again.
   auto *item = static_cast<TMenuItem *>(chosen->data().value<void *>());
-  std::vector<const TMenuItem *> stack{FItems};
+  std::vector<const TMenuItem *> stack{&FItems};
   while (!stack.empty()) {
     const TMenuItem *parent = stack.back();
     stack.pop_back();

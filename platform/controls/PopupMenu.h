@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -59,11 +60,16 @@ public:
   explicit TPopupMenu(TComponent *AOwner);
   ~TPopupMenu() override;
 
-  TMenuItem *Items() const { return FItems; }
+  // The root item (part of the menu, alive as long as the menu).
+  TMenuItem *Items() { return &FItems; }
+  const TMenuItem *Items() const { return &FItems; }
   void Popup(int X, int Y) override;
 
   TNotifyEvent OnPopup;
 
 private:
-  TMenuItem *FItems; // owned
+  TMenuItem FItems{nullptr};
+  // Expires with the menu: Popup checks it after the menu's own event loop
+  // and after OnPopup, either of which may have destroyed the menu.
+  std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };

@@ -156,15 +156,6 @@ void TRadioGroup::FontChanged() {
   ArrangeButtons();
 }
 
-void TRadioGroup::BoundsChanged() {
-  TWinControl::BoundsChanged();
-  // Qt resizes a hidden widget's body only when it shows; the buttons are
-  // placed at once, as the platform does.
-  const TRect r = ClientRect();
-  FGroupBox->setGeometry(BorderInset(), BorderInset(), r.Width(), r.Height());
-  ArrangeButtons();
-}
-
 void TRadioGroup::Resize() {
   TWinControl::Resize();
   ArrangeButtons();

@@ -37,7 +37,6 @@ protected:
   void TextChanged() override;
   void FontChanged() override;
   void Resize() override;
-  void BoundsChanged() override;
 
 private:
   void BuildButtons();

@@ -79,11 +79,6 @@ void TScrollBox::Resize() {
   UpdateScrollBars();
 }
 
-void TScrollBox::BoundsChanged() {
-  TCustomControl::BoundsChanged();
-  UpdateScrollBars();
-}
-
 void TScrollBox::Loaded() {
   TCustomControl::Loaded();
   UpdateScrollBars();

@@ -50,7 +50,6 @@ protected:
   void PaintBorder() override;
   int BorderInset() const override { return FBorderStyle == bsSingle ? 2 : 0; }
   void Resize() override;
-  void BoundsChanged() override;
   void Loaded() override;
 
 private:

@@ -98,12 +98,6 @@ void TDBNavigator::Layout() {
 void TDBNavigator::Resize() {
   TCustomControl::Resize();
   Layout();
-}
-
-void TDBNavigator::BoundsChanged() {
-  TCustomControl::BoundsChanged();
-  // The buttons follow the width at once, shown or not.
-  Layout();
   Invalidate();
 }
 

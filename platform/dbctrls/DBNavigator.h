@@ -87,7 +87,6 @@ public:
 protected:
   void Paint() override;
   void Resize() override;
-  void BoundsChanged() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;

@@ -359,7 +359,7 @@ TEST(PopupMenu, OpensOnARightClickOverItsControls) {
                             control->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(control, &event);
     EXPECT_EQ(shown, "&About...");
-    EXPECT_EQ(menu->PopupComponent, control);
+    EXPECT_EQ(menu->PopupComponent(), control);
   }
   EXPECT_EQ(chosen, 2);
 }

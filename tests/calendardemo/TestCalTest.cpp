@@ -35,6 +35,7 @@ TEST(TestCal, StoredSettings) {
   EXPECT_EQ(form->Panel1->Width(), form->ClientWidth());
   EXPECT_EQ(form->Panel1->Height(), 201);
   EXPECT_EQ(form->ColorCalendar1->Parent(), form->Panel1);
+  EXPECT_EQ(form->ColorCalendar1->Align(), alClient);
   EXPECT_EQ(form->ColorCalendar1->BoundsRect(), Rect(1, 1, 426, 200));
   EXPECT_EQ(form->ColorCalendar1->Color(), clBlue);
   EXPECT_EQ(form->ColorCalendar1->BaseColor(), clYellow);
@@ -157,6 +158,23 @@ TEST(TestCal, StartShowsEveryDayYellowOnBlue) {
           << "cell " << col << "," << row;
     }
   }
+}
+
+// Fixed fault: the calendar kept its designed width in a widened window and
+// left a bare strip of the panel beside it.
+TEST(TestCal, AWiderWindowWidensTheCalendar) {
+  TDemo demo;
+  TForm1 *form = demo.Form;
+  form->SetClientWidth(627);
+  EXPECT_EQ(form->Panel1->Width(), 627);
+  EXPECT_EQ(form->ColorCalendar1->BoundsRect(), Rect(1, 1, 626, 200));
+  // The cells spread over the new width: the last column ends at the edge,
+  // and a mid-month day there is painted in the base colour.
+  TColorCalendar *calendar = form->ColorCalendar1;
+  EXPECT_GE(calendar->CellRect(6, 3).Right, 620);
+  Settle();
+  EXPECT_EQ(StripColours(calendar->grab().toImage(), calendar->CellRect(6, 3)),
+            std::set<QRgb>{Rgb(clYellow)});
 }
 
 } // namespace
