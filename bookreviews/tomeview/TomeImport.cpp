@@ -116,27 +116,35 @@ private:
   void (*FTerm)(int);
 };
 
-// The progress line: drawn at most ten times a second, never for an import that
-// ends within the first tenth of a second, and wiped at the end.
+// The progress line, for tables large enough to take a while: drawn at the
+// start, then at most ten times a second, and wiped at the end.
+constexpr std::uint32_t kProgressFrom = 10000;
+
 class TProgress {
 public:
-  TProgress(bool enabled, std::uint32_t total) : FEnabled(enabled), FTotal(total) {}
+  TProgress(bool enabled, std::uint32_t total)
+      : FEnabled(enabled && total >= kProgressFrom), FTotal(total) {
+    if (FEnabled) Draw(0);
+  }
   ~TProgress() {
-    if (FDrawn) std::fputs("\r\033[K", stderr);
+    if (FEnabled) std::fputs("\r\033[K", stderr);
   }
   void Step(std::uint32_t done) {
     if (!FEnabled || (done & 255) != 0) return;
     auto now = std::chrono::steady_clock::now();
     if (now - FLast < std::chrono::milliseconds(100)) return;
     FLast = now;
-    FDrawn = true;
-    std::fprintf(stderr, "\rimporting: %u of %u records (%u%%)", done, FTotal,
-                 FTotal ? static_cast<unsigned>(100.0 * done / FTotal) : 100u);
-    std::fflush(stderr);
+    Draw(done);
   }
 
 private:
-  bool FEnabled, FDrawn = false;
+  void Draw(std::uint32_t done) {
+    std::fprintf(stderr, "\rimporting: %u of %u records (%u%%)", done, FTotal,
+                 static_cast<unsigned>(100.0 * done / FTotal));
+    std::fflush(stderr);
+  }
+
+  bool FEnabled;
   std::uint32_t FTotal;
   std::chrono::steady_clock::time_point FLast = std::chrono::steady_clock::now();
 };

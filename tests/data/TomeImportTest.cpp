@@ -269,6 +269,7 @@ TEST(TomeImport, RefusalsLeaveTheDirectoryAsItWas) {
 
 // A big table whose memos live in the blob file: every record arrives, in order.
 // An import stopped by SIGINT half-way leaves no file at all.
+// `script` comes with Debian's essential bsdutils.
 TEST(TomeImport, HundredThousandReviews) {
   QTemporaryDir src, dst;
   std::string db = Path(src, "big.db");
@@ -290,6 +291,18 @@ TEST(TomeImport, HundredThousandReviews) {
   EXPECT_EQ(t.FieldByName("ISBN")->AsString(), "P-1099999");
   EXPECT_TRUE(t.FieldByName("Comments")->AsString().startsWith("Review 100000. "));
   t.Close();
+
+  // On a terminal a progress line shows from the start and is wiped before the
+  // summary; `script` gives the import a terminal of its own.
+  QTemporaryDir onTerminal;
+  QString command = QString("'%1' import '%2' '%3'")
+                        .arg(TOMEVIEW_PATH, QString::fromStdString(db), onTerminal.path());
+  TRun tty = RunProgram("script", {"-qec", command, "/dev/null"});
+  ASSERT_EQ(tty.ExitCode, 0) << tty.Out.toStdString();
+  qsizetype drawn = tty.Out.indexOf("\rimporting: 0 of 100000 records (0%)");
+  qsizetype wiped = tty.Out.indexOf("\r\x1b[K");
+  qsizetype summary = tty.Out.indexOf("records:    100000");
+  EXPECT_TRUE(drawn >= 0 && drawn < wiped && wiped < summary) << tty.Out.toStdString();
 
   QTemporaryDir stopped;
   QProcess p;
