@@ -68,7 +68,7 @@ private:
   TImpl *FImpl;
 };
 
-// The review table as the desktop program kept it, in a shuffled physical order
+// The review table in the legacy format, in a shuffled physical order
 // (the import maps by name): Title, ISBN, Level, ..., Comments (10 characters
 // in the record), Cover.
 std::vector<TPxField> LegacyReviewFields();
