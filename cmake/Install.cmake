@@ -126,6 +126,8 @@ lp_install_program(calendardemo calendardemo)
 lp_install_program(toolbardemo toolbardemo)
 lp_install_program(fieldhub autobridge)
 if(TARGET fieldhub)
+  # It may use the component layer's libraries, one directory up.
+  set_target_properties(fieldhub PROPERTIES INSTALL_RPATH "$ORIGIN/..")
   install(TARGETS fieldhub LIBRARY DESTINATION ${LP_AUTOMATION_DIR} COMPONENT fieldhub
     NAMELINK_SKIP)
 endif()
@@ -180,11 +182,10 @@ if(TARGET fieldhub AND TARGET autobridge)
   install(CODE "
     set(BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     set(AUTOMATIONDIR \"\${CMAKE_INSTALL_PREFIX}/${LP_AUTOMATION_DIR}\")
-    string(MD5 prefixTag \"\${CMAKE_INSTALL_PREFIX}\")
-    set(unit \"${CMAKE_BINARY_DIR}/dist/unit-\${prefixTag}/autobridge.service\")
+    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/autobridge.service\")
+    message(STATUS \"Installing: \${unit}\")
     configure_file(\"${CMAKE_SOURCE_DIR}/dist/autobridge.service.in\" \"\${unit}\" @ONLY)
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
-      FILES \"\${unit}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
     " COMPONENT fieldhub)
 endif()
 
@@ -259,7 +260,5 @@ window of their own, and a dialog that shows or hides each one.")
 lp_package_component(fieldhub autobridge "web form server over an automation bridge"
   "libfieldhub answers web form submissions with a page listing every field; autobridge \
 hosts it for a web server over HTTP or FastCGI, with a systemd unit.")
-# fieldhub needs none of the component layer.
-unset(CPACK_COMPONENT_FIELDHUB_DEPENDS)
 
 include(CPack)
