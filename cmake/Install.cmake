@@ -208,6 +208,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps runs in each package's staging directory; the component
+# layer's libraries lie in the libs package's one beside it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ../libs${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/legacyport")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -219,20 +223,22 @@ if(LP_EXPORTED_HEADERS)
   list(APPEND CPACK_COMPONENTS_ALL libs dev)
   set(CPACK_DEBIAN_LIBS_PACKAGE_NAME liblegacyport${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_LIBS_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_LIBS_PACKAGE_GENERATE_SHLIBS ON)
+  # A shlibs file, so packages built on these libraries get their
+  # dependency from dpkg-shlibdeps too.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   set(CPACK_COMPONENT_LIBS_DESCRIPTION
-    "component layer of the book review, calendar and toolbar programs\n"
-    "Shared libraries with a small component model over Qt 6 Widgets: forms, "
-    "standard controls, a canvas, an SQLite dataset layer, data-aware controls "
-    "and a month calendar whose days carry their own colours.")
+    "component layer of the book review, calendar and toolbar programs\n\
+Shared libraries with a small component model over Qt 6 Widgets: forms, standard \
+controls, a canvas, an SQLite dataset layer, data-aware controls and a month calendar \
+whose days carry their own colours.")
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME liblegacyport-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qt6-base-dev")
   set(CPACK_COMPONENT_DEV_DESCRIPTION
-    "component layer: headers and CMake package\n"
-    "Build Qt programs on the component layer: find_package(LegacyPort CONFIG) "
-    "gives LegacyPort::core, ::graphics, ::controls, ::data, ::dbctrls and "
-    "::colorcalendar.")
+    "component layer: headers and CMake package\n\
+Build Qt programs on the component layer: find_package(LegacyPort CONFIG) gives \
+LegacyPort::core, ::graphics, ::controls, ::data, ::dbctrls and ::colorcalendar.")
   set(CPACK_COMPONENT_DEV_DEPENDS libs)
 endif()
 

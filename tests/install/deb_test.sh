@@ -1,2 +1,129 @@
 #!/usr/bin/env bash
-echo "not yet"; exit 0
+# The Debian packages as a user of this machine meets them: scripts/package
+# builds them, apt-get installs them all, their programs run from /usr (the
+# desktop programs in a real X window, autobridge with the installed
+# library, a program built against the -dev package), then apt-get purge
+# removes every file they brought.
+#
+# Installs into this machine, so it needs root and takes a machine-wide lock
+# (other checkouts may run the same test). Packages of these names that were
+# installed before the test are left alone: the test refuses to run.
+set -euo pipefail
+source "$LP_SOURCE_DIR/scripts/xsession.sh"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing packages needs root"
+  exit 77
+fi
+exec 9>/var/lock/legacyport-deb-test.lock
+flock -w 1100 9 || fail "another package test holds /var/lock/legacyport-deb-test.lock"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+packages=()
+installed=false
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  lp_stop_x
+  if $installed; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
+      "${packages[@]}" >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$LP_BUILD_DIR/CMakeCache.txt")
+"$LP_SOURCE_DIR/scripts/package" "$work/debs" >/dev/null || fail "scripts/package failed"
+for deb in "$work"/debs/*.deb; do
+  packages+=("$(dpkg-deb -f "$deb" Package)")
+done
+for expected in liblegacyport1 liblegacyport-dev bookreviews calendardemo fieldhub; do
+  [[ " ${packages[*]} " == *" $expected "* ]] || fail "no $expected package among ${packages[*]}"
+done
+for package in "${packages[@]}"; do
+  if dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q installed; then
+    fail "$package is installed already; remove it first (apt-get purge $package)"
+  fi
+done
+
+installed=true
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  -o DPkg::Lock::Timeout=600 "$work"/debs/*.deb >/dev/null || fail "apt-get install failed"
+for package in "${packages[@]}"; do
+  dpkg -L "$package" >>"$work/files"
+done
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+clean() { env -i PATH=/usr/bin:/bin HOME="$work/elsewhere" "$@"; }
+for program in $(grep -E '^/usr/bin/' "$work/files" | xargs -n1 basename); do
+  out=$(clean "$program" --version) || fail "$program --version failed"
+  [ "$out" = "$program $version" ] || fail "$program --version said '$out'"
+done
+ldconfig -p | grep -q 'liblp_core.so.1 ' || fail "the dynamic linker does not know liblp_core.so.1"
+systemd-analyze verify /usr/lib/systemd/system/autobridge.service || fail "the unit does not verify"
+
+# autobridge with the packaged library, registered as a user would.
+library=$(grep '/libfieldhub.so$' "$work/files")
+export AUTOMATION_REGISTRY=$work/registry
+clean AUTOMATION_REGISTRY="$AUTOMATION_REGISTRY" autobridge register "$library" ||
+  fail "autobridge register $library failed"
+response=$(clean AUTOMATION_REGISTRY="$AUTOMATION_REGISTRY" autobridge call fieldhub.routines \
+  DoPost --request 'name=Ann+Example') || fail "autobridge call failed"
+grep -q "Ann Example" <<<"$response" || fail "the page lacks the field's value: $response"
+
+lp_start_x 1024x768
+calendardemo &
+pids+=($!)
+lp_wait_window "${pids[-1]}" 60 >/dev/null || fail "calendardemo showed no window"
+kill "${pids[-1]}"
+
+# bookreviews from /usr, as a user: its table lives in the user's data directory.
+userhome=$work/home
+datadir=$userhome/.local/share/bookreviews
+mkdir -p "$userhome/run" "$datadir"
+chmod 700 "$userhome/run"
+chown -R nobody "$userhome"
+as_user() {
+  exec setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
+    env PATH=/usr/bin:/bin HOME="$userhome" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$userhome/run" "$@"
+}
+(as_user tomeview sample "$datadir" >/dev/null) || fail "tomeview sample failed"
+(as_user bookreviews) &
+pids+=($!)
+lp_wait_window "${pids[-1]}" 60 >/dev/null || fail "bookreviews showed no window"
+for i in $(seq 150); do
+  (as_user tomeview export "$datadir" >/dev/null 2>&1) || break
+  [ "$i" -lt 150 ] || fail "bookreviews did not open the table in $datadir"
+  sleep 0.2
+done
+kill "${pids[-1]}"
+
+# A program built against the -dev package, found in /usr without hints.
+cmake -S "$LP_SOURCE_DIR/tests/install/consumer" -B "$work/consumer" -G Ninja \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null || fail "the consumer does not configure"
+cmake --build "$work/consumer" >/dev/null || fail "the consumer does not build"
+"$work/consumer/calendarviewer" "$work/calendar.png" || fail "the consumer did not run"
+"$(lp_im convert)" "$work/calendar.png" -format %c histogram:info:- | grep -qi "#FF0000" ||
+  fail "the consumer's calendar shows no red day"
+
+# Purged, nothing of them is left.
+installed=false
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
+  "${packages[@]}" >/dev/null || fail "apt-get purge failed"
+for package in "${packages[@]}"; do
+  if dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q installed; then
+    fail "$package is still installed"
+  fi
+done
+while read -r path; do
+  [ -d "$path" ] && continue
+  [ ! -e "$path" ] || fail "$path is left after the purge"
+done <"$work/files"
+[ ! -e "$(dirname "$library")" ] || fail "the automation library directory is left"
+if ldconfig -p | grep -q 'liblp_'; then fail "the dynamic linker still lists liblp_ libraries"; fi
+echo "installed, ran and purged: ${packages[*]}"
