@@ -1,148 +1,262 @@
 #include "FastCgiFront.h"
 
 #include "RequestHandler.h"
+#include "detail/Address.h"
+#include "detail/FastCgiRecords.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdint>
-#include <fcgiapp.h>
-#include <mutex>
+#include <cstring>
+#include <netinet/in.h>
 #include <optional>
-#include <string_view>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace bridge {
 
 namespace {
 
-// The most of a refused body that is read and dropped.
-constexpr std::uint64_t kMaxDrain = 64u << 20;
+using namespace fastcgi;
 
-std::string_view Param(const FCGX_Request &request, const char *name) {
-  const char *value = FCGX_GetParam(name, request.envp);
-  return value ? std::string_view(value) : std::string_view();
-}
+// One connection from the web server. Requests come one at a time (the
+// bridge says it does not multiplex); each is a BEGIN_REQUEST, its
+// parameters, its body on STDIN, and is answered on STDOUT followed by
+// END_REQUEST.
+class TFastCgiSession final : public TSession {
+public:
+  explicit TFastCgiSession(TRequestHandler &handler) : FHandler(handler) {}
 
-void Write(FCGX_Request &request, const TReply &reply) {
-  std::string head;
-  head.reserve(256);
-  head.append("Status: ").append(std::to_string(reply.Status)).append(" ");
-  head.append(StatusText(reply.Status)).append("\r\n");
-  head.append("Content-Type: ").append(reply.ContentType).append("\r\n");
-  head.append("Content-Length: ").append(std::to_string(reply.Body.size())).append("\r\n");
-  for (const THeaderField &field : reply.Headers)
-    head.append(field.first).append(": ").append(field.second).append("\r\n");
-  head.append("\r\n");
-  FCGX_PutStr(head.data(), static_cast<int>(head.size()), request.out);
-  FCGX_PutStr(reply.Body.data(), static_cast<int>(reply.Body.size()), request.out);
-}
-
-// Reads exactly LENGTH bytes of the request body; false when the web server
-// sent fewer (the client went away).
-bool ReadBody(FCGX_Request &request, std::uint64_t length, std::string &body) {
-  body.resize(length);
-  std::size_t done = 0;
-  while (done < length) {
-    const int chunk = static_cast<int>(std::min<std::uint64_t>(length - done, 1 << 20));
-    const int got = FCGX_GetStr(body.data() + done, chunk, request.in);
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
+  TResult Feed(std::string &in, std::string &out) override {
+    std::size_t used = 0;
+    TResult result = srMore;
+    TRecord record;
+    while (result == srMore) {
+      const TSplit split = SplitRecord(std::string_view(in).substr(used), record);
+      if (split == TSplit::spIncomplete) break;
+      if (split == TSplit::spMalformed) {
+        // Not FastCGI (or not a version this side speaks): nothing can be
+        // answered in a protocol the peer does not follow.
+        in.clear();
+        return srClose;
+      }
+      used += record.Size;
+      result = OnRecord(record, out);
+    }
+    in.erase(0, used);
+    return result;
   }
-  return true;
-}
 
-void Answer(TRequestHandler &handler, FCGX_Request &request) {
-  TReply reply;
-  // REQUEST_URI is the raw target as the client sent it; SCRIPT_NAME and
-  // PATH_INFO are the fallback of servers that do not pass it.
-  std::string path(Param(request, "REQUEST_URI"));
-  if (path.empty())
-    path = std::string(Param(request, "SCRIPT_NAME")) + std::string(Param(request, "PATH_INFO"));
-  path.resize(std::min(path.size(), path.find('?')));
-
-  THeadInfo head;
-  head.Method = Param(request, "REQUEST_METHOD");
-  head.Path = path;
-  head.ContentType = Param(request, "CONTENT_TYPE");
-  const std::string_view lengthText = Param(request, "CONTENT_LENGTH");
-  std::uint64_t length = 0;
-  if (!lengthText.empty()) {
-    const auto [end, ec] =
-        std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-    if (ec != std::errc() || end != lengthText.data() + lengthText.size()) length = UINT64_MAX;
-  }
-  head.ContentLength = length;
-
-  const std::optional<TRoute> route = handler.Admit(head, reply);
-  if (!route && length != UINT64_MAX) {
-    // The web server has the body waiting on the connection; taking it keeps
-    // the server from seeing a reset instead of the answer.
-    char sink[16384];
-    for (std::uint64_t left = std::min<std::uint64_t>(length, kMaxDrain); left > 0;) {
-      const int got = FCGX_GetStr(
-          sink, static_cast<int>(std::min<std::uint64_t>(left, sizeof sink)), request.in);
-      if (got <= 0) break;
-      left -= static_cast<std::uint64_t>(got);
+private:
+  TResult OnRecord(const TRecord &record, std::string &out) {
+    if (record.RequestId == 0) {
+      AnswerManagement(record, out);
+      return srMore;
+    }
+    switch (record.Type) {
+    case kBeginRequest:
+      return Begin(record, out);
+    case kAbortRequest:
+      if (!FActive || record.RequestId != FId) return srMore;
+      FActive = false;
+      PutEndRequest(out, record.RequestId, kRequestComplete);
+      return FKeepConnection ? srAnswered : srClose;
+    case kParams:
+      if (!FActive || record.RequestId != FId) return srMore;
+      if (FParamsDone) return srClose;
+      if (record.Content.empty()) {
+        FParamsDone = true;
+        return ParseParams(FParamBytes, FParams) ? srMore : srClose;
+      }
+      if (FParamBytes.size() + record.Content.size() > kMaxParamBytes) return srClose;
+      FParamBytes.append(record.Content);
+      return srMore;
+    case kStdin:
+      if (!FActive || record.RequestId != FId) return srMore;
+      if (!FParamsDone) return srClose;
+      if (record.Content.empty()) return Answer(out);
+      // Past the limit the body is read on and dropped, then answered 413.
+      if (FBody.size() + record.Content.size() > FHandler.MaxBody())
+        FTooLarge = true;
+      else
+        FBody.append(record.Content);
+      return srMore;
+    default:
+      // DATA belongs to the filter role; records of other types have no
+      // meaning from a web server and are ignored.
+      return srMore;
     }
   }
-  if (route) {
-    if (route->Kind == TRouteKind::rkCallWithBody) {
-      std::string body;
-      if (!ReadBody(request, length, body)) return; // nobody is left to answer
-      handler.Answer(*route, body, reply);
+
+  TResult Begin(const TRecord &record, std::string &out) {
+    TBeginRequest begin;
+    if (!ParseBeginRequest(record.Content, begin)) return srClose;
+    if (FActive) {
+      if (record.RequestId == FId) return srClose;
+      PutEndRequest(out, record.RequestId, kCantMultiplex);
+      return srMore;
+    }
+    FKeepConnection = begin.KeepConnection;
+    if (begin.Role != kResponder) {
+      PutEndRequest(out, record.RequestId, kUnknownRole);
+      return FKeepConnection ? srAnswered : srClose;
+    }
+    FActive = true;
+    FId = record.RequestId;
+    FParamsDone = false;
+    FTooLarge = false;
+    FParamBytes.clear();
+    FParams.clear();
+    FBody.clear();
+    return srMore;
+  }
+
+  std::string_view Param(std::string_view name) const {
+    for (const auto &[key, value] : FParams)
+      if (key == name) return value;
+    return {};
+  }
+
+  TResult Answer(std::string &out) {
+    FActive = false;
+    TReply reply;
+    const std::string_view method = Param("REQUEST_METHOD");
+    if (FTooLarge) {
+      FHandler.BodyTooLarge(reply);
     } else {
-      handler.Answer(*route, Param(request, "QUERY_STRING"), reply);
+      // REQUEST_URI is the raw target as the client sent it; SCRIPT_NAME and
+      // PATH_INFO are the fallback of servers that do not pass it.
+      FPath.assign(Param("REQUEST_URI"));
+      if (FPath.empty()) FPath.assign(Param("SCRIPT_NAME")).append(Param("PATH_INFO"));
+      FPath.resize(std::min(FPath.size(), FPath.find('?')));
+      THeadInfo head;
+      head.Method = method;
+      head.Path = FPath;
+      head.ContentType = Param("CONTENT_TYPE");
+      const std::string_view lengthText = Param("CONTENT_LENGTH");
+      std::uint64_t length = 0;
+      const auto [end, ec] =
+          std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+      const bool lengthOk = lengthText.empty() ? FBody.empty()
+                                               : ec == std::errc() &&
+                                                     end == lengthText.data() + lengthText.size() &&
+                                                     length == FBody.size();
+      head.ContentLength = FBody.size();
+      if (!lengthOk) {
+        // The web server's framing and its CONTENT_LENGTH disagree.
+        FHandler.Refuse(400, reply);
+      } else if (const std::optional<TRoute> route = FHandler.Admit(head, reply)) {
+        FHandler.Answer(*route,
+                        route->Kind == TRouteKind::rkCallWithBody ? std::string_view(FBody)
+                                                                  : Param("QUERY_STRING"),
+                        reply);
+      }
     }
+    FText.clear();
+    FText.append("Status: ").append(std::to_string(reply.Status)).append(" ");
+    FText.append(StatusText(reply.Status)).append("\r\n");
+    if (!reply.ContentType.empty())
+      FText.append("Content-Type: ").append(reply.ContentType).append("\r\n");
+    FText.append("Content-Length: ").append(std::to_string(reply.Body.size())).append("\r\n");
+    for (const THeaderField &field : reply.Headers)
+      FText.append(field.first).append(": ").append(field.second).append("\r\n");
+    FText.append("\r\n");
+    if (method != "HEAD") FText.append(reply.Body);
+    PutStream(out, kStdout, FId, FText);
+    PutEndRequest(out, FId, kRequestComplete);
+    return FKeepConnection ? srAnswered : srClose;
   }
-  Write(request, reply);
+
+  TRequestHandler &FHandler;
+  bool FActive = false;
+  std::uint16_t FId = 0;
+  bool FKeepConnection = false;
+  bool FParamsDone = false;
+  bool FTooLarge = false;
+  std::string FParamBytes, FBody, FPath, FText;
+  TParams FParams; // views into FParamBytes
+};
+
+// A listening Unix socket at PATH; -1 with ERROR set when it cannot be made.
+int ListenUnix(const std::string &path, std::string &error) {
+  sockaddr_un where{};
+  if (path.empty() || path.size() >= sizeof where.sun_path) {
+    error = "the FastCGI socket path must have 1 to " + std::to_string(sizeof where.sun_path - 1) +
+            " bytes";
+    return -1;
+  }
+  // A socket left by an earlier run is replaced; any other file is not ours.
+  struct stat existing {};
+  if (lstat(path.c_str(), &existing) == 0) {
+    if (!S_ISSOCK(existing.st_mode)) {
+      error = path + " exists and is not a socket";
+      return -1;
+    }
+    unlink(path.c_str());
+  }
+  where.sun_family = AF_UNIX;
+  std::memcpy(where.sun_path, path.data(), path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 ||
+      listen(fd, 1024) != 0) {
+    error = "cannot listen on " + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-std::once_flag libraryReady;
+int ListenTcp(const std::string &text, unsigned &port, std::string &error) {
+  TListenAddress address;
+  if (!ParseListenAddress(text, address, error)) return -1;
+  const auto *where = reinterpret_cast<const sockaddr *>(&address.Storage);
+  const int fd = socket(where->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(fd, where, address.Length) != 0 || listen(fd, 1024) != 0) {
+    error = "cannot listen on " + text + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+  port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                                           : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+  return fd;
+}
 
 } // namespace
 
-TFastCgiFront::TFastCgiFront(TRequestHandler &handler) : FHandler(handler) {}
+TFastCgiFront::TFastCgiFront(TRequestHandler &handler)
+    : FHandler(handler), FServer([this] { return std::make_unique<TFastCgiSession>(FHandler); }) {}
 
 TFastCgiFront::~TFastCgiFront() {
   Stop();
 }
 
-bool TFastCgiFront::Start(const std::string &bindPath, unsigned threads, std::string &error) {
-  std::call_once(libraryReady, [] { FCGX_Init(); });
-  FSocket = FCGX_OpenSocket(bindPath.c_str(), 1024);
-  if (FSocket < 0) {
-    error = "cannot open the FastCGI socket " + bindPath;
+bool TFastCgiFront::Start(const std::string &bindPath, const TSocketServerOptions &options,
+                          std::string &error) {
+  // A colon means an address (a Unix socket path with one must be written
+  // with a slash in front, e.g. ./a:b).
+  const bool tcp = bindPath.find(':') != std::string::npos && bindPath.find('/') != 0 &&
+                   bindPath.rfind("./", 0) != 0;
+  const int fd = tcp ? ListenTcp(bindPath, FPort, error) : ListenUnix(bindPath, error);
+  if (fd < 0) return false;
+  FSocketPath = tcp ? std::string() : bindPath;
+  if (!FServer.Start(fd, options, error)) {
+    Stop();
     return false;
   }
-  // libfcgi takes a bind path with a colon for TCP, anything else for a socket file.
-  FSocketPath = bindPath.find(':') == std::string::npos ? bindPath : std::string();
-  FStopping = false;
-  for (unsigned i = 0; i < (threads ? threads : 1); ++i) FWorkers.emplace_back([this] { Serve(); });
   return true;
 }
 
-void TFastCgiFront::Serve() {
-  FCGX_Request request;
-  FCGX_InitRequest(&request, FSocket, FCGI_FAIL_ACCEPT_ON_INTR);
-  while (!FStopping && FCGX_Accept_r(&request) == 0) {
-    Answer(FHandler, request);
-    FCGX_Finish_r(&request);
-  }
-  FCGX_Free(&request, 0);
-}
-
 void TFastCgiFront::Stop() {
-  if (FSocket < 0) return;
-  FStopping = true;
-  FCGX_ShutdownPending();
-  // Wakes every worker blocked in accept(); it then fails and the loop ends.
-  shutdown(FSocket, SHUT_RDWR);
-  for (std::thread &worker : FWorkers) worker.join();
-  FWorkers.clear();
-  close(FSocket);
-  FSocket = -1;
+  FServer.Stop();
   if (!FSocketPath.empty()) unlink(FSocketPath.c_str());
+  FSocketPath.clear();
+  FPort = 0;
 }
 
 } // namespace bridge

@@ -1,13 +1,15 @@
-// The FastCGI front of the bridge, on libfcgi: a web server (nginx, Apache)
-// forwards requests over a socket and the bridge answers them with the same
-// TRequestHandler as the HTTP front. Running several bridge processes behind
-// one web server is the way to scale past one process.
+// The FastCGI front of the bridge: a web server (nginx, Apache) forwards
+// requests over a socket and the bridge answers them with the same
+// TRequestHandler as the HTTP front, on the same connection engine
+// (detail/SocketServer.h): idle or slow connections hold no worker and time
+// out like HTTP ones. Running several bridge processes behind one web server
+// is the way to scale past one process.
 #pragma once
 
-#include <atomic>
+#include "detail/SocketServer.h"
+
 #include <string>
-#include <thread>
-#include <vector>
+#include <string_view>
 
 namespace bridge {
 
@@ -22,24 +24,27 @@ public:
   TFastCgiFront(const TFastCgiFront &) = delete;
   TFastCgiFront &operator=(const TFastCgiFront &) = delete;
 
-  // Listens on BINDPATH, which is "ADDRESS:PORT", ":PORT" or the path of a
-  // Unix socket (an existing file there is replaced), and starts THREADS
-  // workers, each taking one request at a time. Returns false with ERROR set
-  // when the socket cannot be opened; nothing runs then.
-  bool Start(const std::string &bindPath, unsigned threads, std::string &error);
+  // Listens on BINDPATH, which is "ADDRESS:PORT" (as the HTTP front takes it)
+  // or the path of a Unix socket (an existing socket file there is replaced;
+  // any other file is left alone and the start fails), and starts the workers
+  // with OPTIONS. Returns false with ERROR set when the socket cannot be
+  // opened; nothing runs then.
+  bool Start(const std::string &bindPath, const TSocketServerOptions &options, std::string &error);
 
-  // Stops accepting, lets requests in progress finish, joins the workers and
-  // closes the socket (removing a Unix socket file). Safe to call twice.
+  // The TCP port bound (after asking for port 0); 0 for a Unix socket or
+  // before Start.
+  unsigned Port() const { return FPort; }
+
+  // Stops accepting, closes every connection (a call in progress finishes
+  // first), joins the workers and removes a Unix socket file. Safe to call
+  // twice.
   void Stop();
 
 private:
-  void Serve();
-
   TRequestHandler &FHandler;
-  int FSocket = -1;
+  TSocketServer FServer;
   std::string FSocketPath; // the Unix socket file to remove at Stop; empty for TCP
-  std::atomic<bool> FStopping{false};
-  std::vector<std::thread> FWorkers;
+  unsigned FPort = 0;
 };
 
 } // namespace bridge

@@ -2,161 +2,191 @@
 
 #include "RequestHandler.h"
 #include "detail/Address.h"
+#include "detail/HttpHead.h"
 
+#include <cerrno>
 #include <charconv>
-#include <cstdint>
+#include <cstring>
 #include <ctime>
-#include <microhttpd.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace bridge {
 
 namespace {
 
-// Memory per connection for the request head, the body as it arrives and the
-// response head. libmicrohttpd zeroes the whole of it before each request on
-// a kept-alive connection, so the time that takes grows with this size; the
-// 32 KiB default cost more than the call itself. 16 KiB still holds the
-// request head of any browser.
-constexpr std::size_t kConnectionMemory = 16 * 1024;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// How much of a body past the limit is read and dropped before the
-// connection is closed without an answer.
-constexpr std::uint64_t kMaxDiscard = 64u << 20;
-
-// One request's state across the access handler's calls. Created by the URI
-// callback (which is the only place libmicrohttpd shows the raw target with
-// its query) and freed when the request completes.
-struct TExchange {
-  std::string Uri;
-  std::optional<TRoute> Route;
-  std::string Body;
-  TReply Reply;
-  std::uint64_t Received = 0; // body bytes so far, kept or not
-  bool Started = false;
-};
-
-void *OnUri(void *, const char *uri, MHD_Connection *) {
-  auto *exchange = new (std::nothrow) TExchange;
-  if (exchange) exchange->Uri = uri;
-  return exchange;
-}
-
-void OnCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode) {
-  delete static_cast<TExchange *>(*context);
-  *context = nullptr;
-}
-
-// The Date header, formatted once a second per thread: libmicrohttpd's own
-// formats it for every response through gmtime, which takes a process-wide
-// lock that the pool threads then queue on.
-const char *DateHeader() {
+// The Date header, formatted once a second per thread: formatting it per
+// answer would take the C library's time zone lock every time.
+std::string_view DateHeader() {
   thread_local std::time_t shown = -1;
   thread_local char text[64] = {};
+  thread_local std::size_t length = 0;
   const std::time_t now = std::time(nullptr);
   if (now != shown) {
     std::tm parts{};
     gmtime_r(&now, &parts);
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    length = std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
     shown = now;
   }
-  return text;
+  return {text, length};
 }
 
-void FreeBody(void *body) {
-  delete static_cast<std::string *>(body);
+void AppendNumber(std::string &out, std::uint64_t value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-MHD_Result Send(MHD_Connection *connection, TReply &reply) {
-  auto *body = new std::string(std::move(reply.Body));
-  MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
-      body->size(), body->data(), FreeBody, body);
-  if (!response) {
-    delete body;
-    return MHD_NO;
-  }
-  MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, DateHeader());
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.ContentType.c_str());
-  for (const THeaderField &field : reply.Headers)
-    MHD_add_response_header(response, field.first.c_str(), field.second.c_str());
-  const MHD_Result result = MHD_queue_response(connection, reply.Status, response);
-  MHD_destroy_response(response);
-  return result;
-}
+// One HTTP/1.1 connection: reads requests one after another, strictly, and
+// answers each through the request handler. Lives on one worker thread; its
+// buffers are reused from request to request.
+class THttpSession final : public TSession {
+public:
+  explicit THttpSession(TRequestHandler &handler) : FHandler(handler) {}
 
-std::optional<std::uint64_t> ContentLength(MHD_Connection *connection) {
-  const char *text =
-      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-  if (!text) return std::nullopt;
-  std::uint64_t length = 0;
-  const std::string_view view(text);
-  const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), length);
-  // libmicrohttpd has already refused a malformed length; be safe anyway.
-  if (ec != std::errc() || end != view.data() + view.size()) return UINT64_MAX;
-  return length;
-}
-
-MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *, const char *method,
-                     const char *, const char *uploadData, size_t *uploadSize, void **context) {
-  auto &handler = *static_cast<TRequestHandler *>(cls);
-  auto *exchange = static_cast<TExchange *>(*context);
-  if (!exchange) return MHD_NO;
-  const std::string_view uri = exchange->Uri;
-  const std::size_t question = uri.find('?');
-
-  if (!exchange->Started) {
-    // First call: the head only. An answer queued now makes libmicrohttpd
-    // drop the rest of the request and close the connection, which is right
-    // for a refused body but would end keep-alive for everything else; so
-    // only a refusal of a request that carries a body is sent at once.
-    exchange->Started = true;
-    THeadInfo head;
-    head.Method = method;
-    head.Path = uri.substr(0, question);
-    const char *type =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
-    head.ContentType = type ? type : "";
-    head.ContentLength = ContentLength(connection);
-    exchange->Route = handler.Admit(head, exchange->Reply);
-    const bool hasBody =
-        head.ContentLength
-            ? *head.ContentLength > 0
-            : MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                          MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
-    if (!exchange->Route && hasBody) return Send(connection, exchange->Reply);
-    return MHD_YES;
+  TResult Feed(std::string &in, std::string &out) override {
+    return FReadingBody ? ReadBody(in, out) : ReadHead(in, out);
   }
 
-  if (*uploadSize != 0) {
-    // libmicrohttpd cannot answer before the body has been read, so a body
-    // without a declared length that grows past the limit is read on and
-    // dropped, and answered 413 at its end; one that goes on far beyond
-    // that gets the connection closed instead.
-    exchange->Received += *uploadSize;
-    if (exchange->Received <= handler.MaxBody())
-      exchange->Body.append(uploadData, *uploadSize);
-    else if (exchange->Received - handler.MaxBody() > kMaxDiscard)
-      return MHD_NO;
-    *uploadSize = 0;
-    return MHD_YES;
+private:
+  TResult ReadHead(std::string &in, std::string &out) {
+    if (FScanned == 0) {
+      // Empty lines before a request line are skipped (some clients send
+      // one after a body); the deadline bounds how many can come.
+      std::size_t blank = 0;
+      while (in.compare(blank, 2, "\r\n") == 0) blank += 2;
+      if (blank) in.erase(0, blank);
+    }
+    const std::size_t length = FindHeadEnd(in, FScanned);
+    if (length == 0) return in.size() > kMaxHeadBytes ? Refuse(out, 431) : srMore;
+    FScanned = 0;
+    if (length > kMaxHeadBytes) return Refuse(out, 431);
+    THttpHead head;
+    if (const unsigned status = ParseRequestHead(std::string_view(in).substr(0, length), head))
+      return Refuse(out, status);
+
+    FMethod.assign(head.Method);
+    FTarget.assign(head.Target);
+    FContentType.assign(head.ContentType);
+    FMinor = head.Minor;
+    FKeepAlive = head.KeepAlive;
+    FHeadOnly = FMethod == "HEAD";
+    in.erase(0, length);
+
+    THeadInfo info;
+    info.Method = FMethod;
+    info.Path = std::string_view(FTarget).substr(0, FTarget.find('?'));
+    info.ContentType = FContentType;
+    if (head.Body != TBodyKind::bkChunked) info.ContentLength = head.ContentLength;
+    FReply = TReply();
+    FRoute = FHandler.Admit(info, FReply);
+    const bool hasBody = head.Body != TBodyKind::bkNone;
+    if (!FRoute) {
+      // The unread body of a refused request would be taken for the next
+      // request: the connection ends with the answer.
+      if (hasBody) FKeepAlive = false;
+      return Answer(out);
+    }
+    FBody.clear();
+    if (!hasBody) return Call(out);
+    FChunked = head.Body == TBodyKind::bkChunked;
+    FBodyLeft = head.ContentLength;
+    FChunks.Reset();
+    if (head.ExpectContinue && in.empty()) out.append(kContinue);
+    FReadingBody = true;
+    return ReadBody(in, out);
   }
-  if (exchange->Route && exchange->Received > handler.MaxBody()) {
-    handler.BodyTooLarge(exchange->Reply);
-  } else if (!exchange->Route) {
-    // refused at the first look; the answer is waiting
-  } else if (exchange->Route->Kind == TRouteKind::rkCallWithBody) {
-    handler.Answer(*exchange->Route, exchange->Body, exchange->Reply);
-  } else {
-    const std::string_view query =
-        question == std::string_view::npos ? std::string_view() : uri.substr(question + 1);
-    handler.Answer(*exchange->Route, query, exchange->Reply);
+
+  TResult ReadBody(std::string &in, std::string &out) {
+    if (FChunked) {
+      switch (FChunks.Feed(in, FBody, FHandler.MaxBody())) {
+      case TChunkedBody::csMore:
+        return srMore;
+      case TChunkedBody::csError:
+        return Refuse(out, FChunks.Status());
+      case TChunkedBody::csDone:
+        break;
+      }
+    } else {
+      const std::size_t take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(FBodyLeft, in.size()));
+      FBody.append(in, 0, take);
+      in.erase(0, take);
+      FBodyLeft -= take;
+      if (FBodyLeft > 0) return srMore;
+    }
+    FReadingBody = false;
+    return Call(out);
   }
-  return Send(connection, exchange->Reply);
-}
+
+  TResult Call(std::string &out) {
+    const std::size_t question = FTarget.find('?');
+    const std::string_view query = question == std::string::npos
+                                       ? std::string_view()
+                                       : std::string_view(FTarget).substr(question + 1);
+    FHandler.Answer(*FRoute, FRoute->Kind == TRouteKind::rkCallWithBody ? FBody : query, FReply);
+    return Answer(out);
+  }
+
+  // A request that cannot be read on: its answer, then the connection closes.
+  TResult Refuse(std::string &out, unsigned status) {
+    FReadingBody = false;
+    FScanned = 0;
+    FHeadOnly = false;
+    FKeepAlive = false;
+    FReply = TReply();
+    FHandler.Refuse(status, FReply);
+    return Answer(out);
+  }
+
+  // One status line, one header block, the body: every answer the same way.
+  TResult Answer(std::string &out) {
+    const TReply &reply = FReply;
+    out.append("HTTP/1.1 ");
+    AppendNumber(out, reply.Status);
+    out.append(" ").append(StatusText(reply.Status)).append("\r\nDate: ");
+    out.append(DateHeader()).append("\r\n");
+    if (!reply.ContentType.empty())
+      out.append("Content-Type: ").append(reply.ContentType).append("\r\n");
+    out.append("Content-Length: ");
+    AppendNumber(out, reply.Body.size());
+    out.append("\r\n");
+    for (const THeaderField &field : reply.Headers)
+      out.append(field.first).append(": ").append(field.second).append("\r\n");
+    if (!FKeepAlive)
+      out.append("Connection: close\r\n");
+    else if (FMinor == 0)
+      out.append("Connection: keep-alive\r\n");
+    out.append("\r\n");
+    if (!FHeadOnly) out.append(reply.Body);
+    return FKeepAlive ? srAnswered : srClose;
+  }
+
+  TRequestHandler &FHandler;
+  // Reading state.
+  bool FReadingBody = false;
+  std::size_t FScanned = 0;
+  bool FChunked = false;
+  std::uint64_t FBodyLeft = 0;
+  TChunkedBody FChunks;
+  // The request being answered; FRoute refers into FTarget.
+  std::string FMethod, FTarget, FContentType, FBody;
+  unsigned FMinor = 1;
+  bool FKeepAlive = true;
+  bool FHeadOnly = false;
+  std::optional<TRoute> FRoute;
+  TReply FReply;
+};
 
 } // namespace
 
-THttpFront::THttpFront(TRequestHandler &handler) : FHandler(handler) {}
+THttpFront::THttpFront(TRequestHandler &handler)
+    : FHandler(handler), FServer([this] { return std::make_unique<THttpSession>(FHandler); }) {}
 
 THttpFront::~THttpFront() {
   Stop();
@@ -164,38 +194,34 @@ THttpFront::~THttpFront() {
 
 bool THttpFront::Start(const TListenAddress &address, const THttpOptions &options,
                        std::string &error) {
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO |
-                   MHD_USE_SUPPRESS_DATE_NO_CLOCK; // Send adds the date itself
-  if (address.IsIpv6) flags |= MHD_USE_IPv6;
-  const unsigned threads = options.Threads ? options.Threads : 1;
-  FDaemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, &FHandler, //
-                             MHD_OPTION_SOCK_ADDR,
-                             reinterpret_cast<const sockaddr *>(&address.Storage),  //
-                             MHD_OPTION_THREAD_POOL_SIZE, threads,                  //
-                             MHD_OPTION_CONNECTION_TIMEOUT, options.TimeoutSeconds, //
-                             MHD_OPTION_CONNECTION_LIMIT, options.ConnectionLimit,  //
-                             MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                 //
-                             MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr,          //
-                             MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,    //
-                             MHD_OPTION_END);
-  if (!FDaemon) {
-    error = "cannot listen on " +
-            FormatAddress(reinterpret_cast<const sockaddr *>(&address.Storage)) +
-            " (address in use or not available)";
+  const auto *where = reinterpret_cast<const sockaddr *>(&address.Storage);
+  const int fd = socket(where->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(fd, where, address.Length) != 0 || listen(fd, 1024) != 0) {
+    error = "cannot listen on " + FormatAddress(where) + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+  FPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                                            : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+  TSocketServerOptions serverOptions;
+  serverOptions.Threads = options.Threads;
+  serverOptions.TimeoutSeconds = options.TimeoutSeconds;
+  serverOptions.ConnectionLimit = options.ConnectionLimit;
+  if (!FServer.Start(fd, serverOptions, error)) {
+    FPort = 0;
     return false;
   }
   return true;
 }
 
-uint16_t THttpFront::Port() const {
-  if (!FDaemon) return 0;
-  const MHD_DaemonInfo *info = MHD_get_daemon_info(FDaemon, MHD_DAEMON_INFO_BIND_PORT);
-  return info ? info->port : 0;
-}
-
 void THttpFront::Stop() {
-  if (FDaemon) MHD_stop_daemon(FDaemon);
-  FDaemon = nullptr;
+  FServer.Stop();
+  FPort = 0;
 }
 
 } // namespace bridge

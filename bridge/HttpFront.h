@@ -1,12 +1,13 @@
-// The HTTP/1.1 front of the bridge, on libmicrohttpd: a pool of threads, each
-// with its own epoll set, keeps connections alive, times out idle and slow
-// ones and caps how many are open; every request goes to a TRequestHandler.
+// The HTTP/1.1 front of the bridge: a strict reader of requests (detail/
+// HttpHead.h) on the bridge's connection engine (detail/SocketServer.h), with
+// keep-alive, pipelining, "Expect: 100-continue", a deadline per request and
+// a cap on open connections; every request goes to a TRequestHandler.
 #pragma once
+
+#include "detail/SocketServer.h"
 
 #include <cstdint>
 #include <string>
-
-struct MHD_Daemon;
 
 namespace bridge {
 
@@ -17,9 +18,13 @@ struct THttpOptions {
   // Worker threads; each serves its own connections from start to end, so an
   // automation object made on one is never used on another.
   unsigned Threads = 1;
-  // A connection that sends or takes nothing for this long is closed.
+  // A request (its head and body, counted from the end of the previous answer
+  // or from the connection's start) must arrive within this many seconds, and
+  // an answer must be taken within as many; the connection is closed
+  // otherwise.
   unsigned TimeoutSeconds = 30;
-  // Connections open at once; more wait in the listen queue.
+  // Connections open at once. A new connection beyond it closes the one that
+  // has waited longest for its request.
   unsigned ConnectionLimit = 1024;
 };
 
@@ -37,7 +42,7 @@ public:
   bool Start(const TListenAddress &address, const THttpOptions &options, std::string &error);
 
   // The port actually bound (useful after asking for port 0); 0 before Start.
-  uint16_t Port() const;
+  uint16_t Port() const { return FPort; }
 
   // Closes the listening socket and every connection and joins the threads;
   // requests in progress finish first. Safe to call twice.
@@ -45,7 +50,8 @@ public:
 
 private:
   TRequestHandler &FHandler;
-  MHD_Daemon *FDaemon = nullptr;
+  TSocketServer FServer;
+  uint16_t FPort = 0;
 };
 
 } // namespace bridge

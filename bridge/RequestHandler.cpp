@@ -4,6 +4,11 @@
 
 #include <BStr.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
 namespace bridge {
 
 namespace {
@@ -65,12 +70,22 @@ std::string_view StatusText(unsigned status) {
     return "Method Not Allowed";
   case 413:
     return "Content Too Large";
+  case 408:
+    return "Request Timeout";
   case 415:
     return "Unsupported Media Type";
+  case 417:
+    return "Expectation Failed";
+  case 431:
+    return "Request Header Fields Too Large";
   case 500:
     return "Internal Server Error";
+  case 501:
+    return "Not Implemented";
   case 503:
     return "Service Unavailable";
+  case 505:
+    return "HTTP Version Not Supported";
   default:
     return "Unknown";
   }
@@ -80,8 +95,92 @@ std::string_view FormPage() {
   return kFormPage;
 }
 
-TRequestHandler::TRequestHandler(TInvoker &invoker, std::size_t maxBody)
-    : FInvoker(invoker), FMaxBody(maxBody) {}
+void LogToStandardError(std::string_view line) {
+  static std::mutex mutex;
+  static std::chrono::steady_clock::time_point second;
+  static unsigned shown = 0, dropped = 0;
+  constexpr unsigned kPerSecond = 20;
+  constexpr std::size_t kMaxBytes = 500;
+
+  std::string text = "autobridge: ";
+  for (std::size_t k = 0; k < line.size() && k < kMaxBytes; ++k) {
+    const auto c = static_cast<unsigned char>(line[k]);
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      text += escaped;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  if (line.size() > kMaxBytes) text += "...";
+  text += '\n';
+
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - second >= std::chrono::seconds(1)) {
+    second = now;
+    shown = 0;
+  }
+  if (shown >= kPerSecond) {
+    ++dropped;
+    return;
+  }
+  ++shown;
+  if (dropped) {
+    std::fprintf(stderr, "autobridge: (%u more failures not shown)\n", dropped);
+    dropped = 0;
+  }
+  std::fputs(text.c_str(), stderr);
+}
+
+TRequestHandler::TRequestHandler(TInvoker &invoker, std::size_t maxBody, TErrorLog log)
+    : FInvoker(invoker), FMaxBody(maxBody), FLog(std::move(log)) {}
+
+void TRequestHandler::Expose(std::vector<std::string> progIds) {
+  FExposed = std::move(progIds);
+}
+
+bool TRequestHandler::IsExposed(std::string_view progId) const {
+  return FExposed.empty() || std::find(FExposed.begin(), FExposed.end(), progId) != FExposed.end();
+}
+
+void TRequestHandler::CallFailed(std::string_view progId, std::string_view method,
+                                 const std::string &detail, TReply &reply) const {
+  // The detail may name files of the registry or of the library; it is for
+  // whoever runs the server, not for the client.
+  if (FLog) FLog(std::string(progId) + "/" + std::string(method) + ": " + detail);
+  SetError(reply, 500, "The call failed.");
+}
+
+void TRequestHandler::Refuse(unsigned status, TReply &reply) const {
+  switch (status) {
+  case 400:
+    SetError(reply, 400, "Bad request.");
+    return;
+  case 408:
+    SetError(reply, 408, "The request did not arrive in time.");
+    return;
+  case 413:
+    BodyTooLarge(reply);
+    return;
+  case 417:
+    SetError(reply, 417, "Only the expectation 100-continue is supported.");
+    return;
+  case 431:
+    SetError(reply, 431, "The request head is too large.");
+    return;
+  case 501:
+    SetError(reply, 501, "Only the chunked transfer coding is supported.");
+    return;
+  case 505:
+    SetError(reply, 505, "Only HTTP/1.0 and HTTP/1.1 are supported.");
+    return;
+  default:
+    SetError(reply, status, std::string(StatusText(status)) + ".");
+    return;
+  }
+}
 
 std::optional<TRoute> TRequestHandler::Admit(const THeadInfo &head, TReply &reply) {
   const TRoute route = RouteRequest(head.Method, head.Path);
@@ -99,7 +198,15 @@ std::optional<TRoute> TRequestHandler::Admit(const THeadInfo &head, TReply &repl
   case TRouteKind::rkCallWithBody:
     break;
   }
+  if (!IsExposed(route.ProgId)) {
+    SetError(reply, 404, "No class is registered as " + std::string(route.ProgId) + ".");
+    return std::nullopt;
+  }
   const TCallResult known = FInvoker.Resolve(route.ProgId, route.Method);
+  if (known.Status == TCallStatus::csFailed) {
+    CallFailed(route.ProgId, route.Method, known.Message, reply);
+    return std::nullopt;
+  }
   if (known.Status != TCallStatus::csOk) {
     SetError(reply, StatusOf(known.Status), known.Message);
     return std::nullopt;
@@ -136,9 +243,12 @@ void TRequestHandler::Answer(const TRoute &route, std::string_view input, TReply
   }
   std::u16string response;
   const TCallResult result = FInvoker.Call(route.ProgId, route.Method, request, response);
+  if (result.Status == TCallStatus::csFailed) {
+    CallFailed(route.ProgId, route.Method, result.Message, reply);
+    return;
+  }
   if (result.Status != TCallStatus::csOk) {
-    const unsigned status = StatusOf(result.Status);
-    SetError(reply, status, status == 500 ? "The call failed: " + result.Message : result.Message);
+    SetError(reply, StatusOf(result.Status), result.Message);
     return;
   }
   TResponseParts parts = SplitResponse(response);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +41,31 @@ struct THeadInfo {
   std::optional<std::uint64_t> ContentLength;
 };
 
+// Where the detail of a failed call goes (the client is told only that the
+// call failed): one line of text, without its line break. Called from any
+// thread at once.
+using TErrorLog = std::function<void(std::string_view line)>;
+
+// The default TErrorLog: "autobridge: LINE" on standard error, control
+// characters shown as "\xNN", at most 500 bytes of it, and at most 20 lines
+// a second (a flood of failing requests must not flood the log; how many were
+// left out is said once the next line gets through).
+void LogToStandardError(std::string_view line);
+
 class TRequestHandler {
 public:
   // INVOKER must outlive the handler and be safe to call from many threads;
-  // MAXBODY is the largest request body accepted, in bytes.
-  TRequestHandler(TInvoker &invoker, std::size_t maxBody);
+  // MAXBODY is the largest request body accepted, in bytes. LOG receives the
+  // detail of each failed call.
+  TRequestHandler(TInvoker &invoker, std::size_t maxBody, TErrorLog log = LogToStandardError);
 
   std::size_t MaxBody() const { return FMaxBody; }
+
+  // Limits the classes a client may call to PROGIDS (exact programmatic
+  // identifiers); any other answers 404 as if it were not registered. An
+  // empty list (the default) leaves every registered class reachable. Call
+  // before serving starts.
+  void Expose(std::vector<std::string> progIds);
 
   // First look at a request, before its body is read: routes it and refuses
   // what cannot succeed (404 unknown path, class or method; 405 method; 415
@@ -66,9 +85,20 @@ public:
   // The 413 answer, for a front that finds the body over MaxBody while reading.
   void BodyTooLarge(TReply &reply) const;
 
+  // The answer to a request a front refuses before routing it: STATUS is
+  // 400, 408, 413, 417, 431, 501 or 505 (a short plain-text reason; any other
+  // status gets a generic one).
+  void Refuse(unsigned status, TReply &reply) const;
+
 private:
+  bool IsExposed(std::string_view progId) const;
+  void CallFailed(std::string_view progId, std::string_view method, const std::string &detail,
+                  TReply &reply) const;
+
   TInvoker &FInvoker;
   std::size_t FMaxBody;
+  TErrorLog FLog;
+  std::vector<std::string> FExposed;
 };
 
 // The fixed test page served at "/": a form that posts to fieldhub.routines'

@@ -9,6 +9,7 @@
 
 #include <BStr.h>
 #include <Loader.h>
+#include <Registry.h>
 #include <VersionInfo.h>
 
 #include <charconv>
@@ -40,7 +41,7 @@ constexpr std::string_view kUsageText =
     "       autobridge call PROGID METHOD [--request TEXT | --request-file FILE] [--response "
     "TEXT]\n"
     "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
-    "                        [--max-body BYTES] [--timeout SECONDS]\n"
+    "                        [--max-body BYTES] [--timeout SECONDS] [--expose PROGID]...\n"
     "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
     "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
 
@@ -136,6 +137,7 @@ int Serve(std::span<const std::string_view> args) {
   THttpOptions http;
   http.Threads = std::max(1u, std::thread::hardware_concurrency());
   std::size_t maxBody = 1 << 20;
+  std::vector<std::string> exposed;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return Usage("option " + std::string(args[i]) + " needs a value");
     const std::string_view option = args[i], value = args[i + 1];
@@ -152,6 +154,9 @@ int Serve(std::span<const std::string_view> args) {
       const auto n = ParseNumber(value, 0, 1ul << 30);
       if (!n) return Usage("--max-body takes a number of bytes from 0 to 1073741824");
       maxBody = *n;
+    } else if (option == "--expose") {
+      if (!IsValidProgId(value)) return Usage("--expose takes a programmatic identifier");
+      exposed.emplace_back(value);
     } else if (option == "--timeout") {
       const auto n = ParseNumber(value, 1, 3600);
       if (!n) return Usage("--timeout takes a number of seconds from 1 to 3600");
@@ -176,6 +181,7 @@ int Serve(std::span<const std::string_view> args) {
 
   TAutomationInvoker invoker;
   TRequestHandler handler(invoker, maxBody);
+  handler.Expose(exposed);
   THttpFront httpFront(handler);
   TFastCgiFront fastCgiFront(handler);
   if (serveHttp) {
@@ -186,7 +192,11 @@ int Serve(std::span<const std::string_view> args) {
               << std::endl;
   }
   if (!fastCgi.empty()) {
-    if (!fastCgiFront.Start(fastCgi, http.Threads, error)) return Fail(error);
+    TSocketServerOptions options;
+    options.Threads = http.Threads;
+    options.TimeoutSeconds = http.TimeoutSeconds;
+    options.ConnectionLimit = http.ConnectionLimit;
+    if (!fastCgiFront.Start(fastCgi, options, error)) return Fail(error);
     std::cerr << "autobridge: serving FastCGI on " << fastCgi << std::endl;
   }
   int received = 0;

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "a",
                       500,
-                      "The call failed: Arithmetic overflow.\n",
+                      "The call failed.\n",
                       1}),
     ExchangeName);
 

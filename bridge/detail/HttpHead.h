@@ -1,0 +1,90 @@
+// Strict reading of HTTP/1.1 request heads and chunked bodies. A server on a
+// network meets clients that try to make it and a proxy in front of it see
+// different requests (request smuggling); so a request is taken only when its
+// framing can mean one thing, and everything else is refused with the status
+// that says why. Pure functions of the bytes: tested by tables, no sockets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bridge {
+
+// The largest request head accepted (request line, header fields, the empty
+// line), in bytes. A bigger head is answered 431.
+inline constexpr std::size_t kMaxHeadBytes = 16 * 1024;
+// The most header fields one head may carry; more are answered 431.
+inline constexpr std::size_t kMaxHeaderFields = 100;
+
+// What the framing of a request says about its body.
+enum class TBodyKind {
+  bkNone,    // no body (no Content-Length, or Content-Length: 0)
+  bkLength,  // Content-Length bytes follow
+  bkChunked, // Transfer-Encoding: chunked
+};
+
+// The parts of a head the bridge uses. The views point into the bytes given
+// to ParseRequestHead and live only as long as they do.
+struct THttpHead {
+  std::string_view Method;
+  // The request target as sent, without a scheme and authority (an absolute
+  // form "http://host/p?q" gives "/p?q").
+  std::string_view Target;
+  unsigned Minor = 1;           // HTTP/1.<Minor>
+  std::string_view ContentType; // the first Content-Type field; empty if none
+  TBodyKind Body = TBodyKind::bkNone;
+  std::uint64_t ContentLength = 0; // for bkLength; UINT64_MAX when too big to count
+  bool KeepAlive = true;           // the connection may carry another request
+  bool ExpectContinue = false;     // "Expect: 100-continue"
+};
+
+// The length of the head at the start of BYTES, with its closing empty line
+// (CR LF CR LF), or 0 while it is incomplete. SCANNED carries how far an
+// earlier call got (start it at 0 for each head), so bytes that arrive one at
+// a time are not searched again and again.
+std::size_t FindHeadEnd(std::string_view bytes, std::size_t &scanned);
+
+// Parses HEAD (exactly one whole head, as FindHeadEnd measured it, possibly
+// preceded by empty lines) into OUT. Returns 0 when the request is acceptable,
+// otherwise the status to answer before closing the connection:
+//   400  a malformed request line or field line (bare CR or LF, NUL or other
+//        control characters, a space before a field's colon, a folded line),
+//        an HTTP/1.1 request without Host or with two, Content-Length that is
+//        not digits or differs between fields, Content-Length together with
+//        Transfer-Encoding, chunked named twice, Transfer-Encoding in HTTP/1.0
+//   417  an Expect other than 100-continue
+//   431  more than kMaxHeaderFields fields
+//   501  a transfer coding other than chunked
+//   505  an HTTP major version other than 1
+// Never throws.
+unsigned ParseRequestHead(std::string_view head, THttpHead &out);
+
+// Decodes a chunked body as its bytes arrive. Chunk extensions are skipped and
+// trailer fields checked like header fields and dropped.
+class TChunkedBody {
+public:
+  enum TState { csMore, csDone, csError };
+
+  // Consumes bytes from the front of IN (erasing them) and appends the body's
+  // data to BODY, keeping at most MAXBODY bytes of it. Returns csMore while the
+  // body goes on, csDone when its last chunk and trailer have been read (bytes
+  // of a next request stay in IN), csError on malformed framing (Status() is
+  // then 400) or a body over MAXBODY (413). Call Reset before the next body.
+  TState Feed(std::string &in, std::string &body, std::size_t maxBody);
+  unsigned Status() const { return FStatus; }
+  void Reset();
+
+private:
+  enum TStep { stSize, stExtension, stSizeEnd, stData, stDataCr, stDataLf, stTrailer };
+  TStep FStep = stSize;
+  std::uint64_t FLeft = 0;       // data bytes left in this chunk
+  unsigned FDigits = 0;          // hex digits of the size line so far
+  std::size_t FLineBytes = 0;    // bytes of the current extension or trailer line
+  std::size_t FTrailerBytes = 0; // all trailer bytes so far
+  std::string FLine;             // the trailer line being read
+  unsigned FStatus = 0;
+};
+
+} // namespace bridge

@@ -1,0 +1,381 @@
+#include "detail/SocketServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bridge {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Bytes taken from a socket per read: a whole request head or a good part of
+// a body at once, and one buffer per worker, not per connection.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Connections accepted per wake-up before the worker looks at its others.
+constexpr int kAcceptBatch = 64;
+// After a final answer the connection is half-closed and what the peer still
+// sends is read and dropped for a short while, so that closing with unread
+// bytes does not reset the connection before the peer has read the answer.
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr std::size_t kMaxLingerBytes = 256 * 1024;
+
+struct TConnection {
+  enum TState { csReceiving, csSending, csLingering };
+
+  int Fd = -1; // -1 once closed (the object is freed after the event batch)
+  std::unique_ptr<TSession> Session;
+  std::string In, Out;
+  std::size_t Sent = 0;
+  TState State = csReceiving;
+  bool CloseAfterSend = false;
+  std::size_t Drained = 0;
+  TClock::time_point Deadline;
+  TConnection *Prev = nullptr, *Next = nullptr;
+};
+
+// Connections of one state in deadline order. Each state's deadline is "now
+// plus a fixed span", so appending keeps the order and the head is always
+// the first to expire (and, for waiting connections, the oldest).
+struct TDeadlineList {
+  TConnection *Head = nullptr, *Tail = nullptr;
+
+  void Append(TConnection *c) {
+    c->Prev = Tail;
+    c->Next = nullptr;
+    (Tail ? Tail->Next : Head) = c;
+    Tail = c;
+  }
+  void Remove(TConnection *c) {
+    (c->Prev ? c->Prev->Next : Head) = c->Next;
+    (c->Next ? c->Next->Prev : Tail) = c->Prev;
+    c->Prev = c->Next = nullptr;
+  }
+};
+
+} // namespace
+
+class TSocketServer::TWorker {
+public:
+  TWorker(const TSessionFactory &factory, int listener, const TSocketServerOptions &options,
+          unsigned limit)
+      : FFactory(factory), FListener(listener),
+        FTimeout(std::chrono::seconds(options.TimeoutSeconds)), FLimit(limit) {}
+
+  ~TWorker() {
+    if (FWake >= 0) close(FWake);
+    if (FEpoll >= 0) close(FEpoll);
+  }
+
+  bool Open(std::string &error) {
+    FEpoll = epoll_create1(EPOLL_CLOEXEC);
+    FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = &FWake;
+    if (FEpoll < 0 || FWake < 0 || epoll_ctl(FEpoll, EPOLL_CTL_ADD, FWake, &event) != 0 ||
+        !Listen()) {
+      error = std::string("cannot set up a worker: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  void Start() {
+    FThread = std::thread([this] { Run(); });
+  }
+
+  // Asks the thread to end and waits for it.
+  void Stop() {
+    if (!FThread.joinable()) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
+    FThread.join();
+  }
+
+private:
+  void Run() {
+    FBuffer = std::make_unique<char[]>(kReadChunk);
+    epoll_event events[64];
+    while (!FStopping) {
+      const int count = epoll_wait(FEpoll, events, 64, NextTimeoutMs());
+      if (count < 0 && errno != EINTR) break;
+      for (int k = 0; k < count; ++k) {
+        void *tag = events[k].data.ptr;
+        if (tag == &FListener)
+          AcceptSome();
+        else if (tag == &FWake)
+          FStopping = true;
+        else
+          OnEvent(static_cast<TConnection *>(tag), events[k].events);
+      }
+      ExpireDeadlines();
+      FreeClosed();
+    }
+    for (TDeadlineList *list : {&FReceiving, &FSending, &FLingering})
+      while (list->Head) Close(list->Head);
+    FreeClosed();
+  }
+
+  bool Listen() {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.data.ptr = &FListener;
+    FListening = epoll_ctl(FEpoll, EPOLL_CTL_ADD, FListener, &event) == 0;
+    return FListening;
+  }
+
+  void StopListening() {
+    epoll_ctl(FEpoll, EPOLL_CTL_DEL, FListener, nullptr);
+    FListening = false;
+  }
+
+  // The connection that may make room: one lingering after its answer, else
+  // the one that has waited longest for its request.
+  TConnection *Victim() const { return FLingering.Head ? FLingering.Head : FReceiving.Head; }
+
+  void AcceptSome() {
+    for (int k = 0; k < kAcceptBatch; ++k) {
+      if (FCount >= FLimit && !Victim()) {
+        // Every connection of this worker is busy: leave new ones to the
+        // other workers (or the queue) until one of these ends.
+        StopListening();
+        return;
+      }
+      const int fd = accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+          // Out of descriptors: make room like at the limit, or wait.
+          if (TConnection *victim = Victim())
+            Close(victim);
+          else
+            StopListening();
+        }
+        // EAGAIN: another worker took it; the rest are per-connection errors.
+        if (errno == EAGAIN || errno == EMFILE || errno == ENFILE) return;
+        continue;
+      }
+      if (FCount >= FLimit) Close(Victim());
+      const int on = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // fails harmlessly off TCP
+      auto *connection = new TConnection;
+      connection->Fd = fd;
+      connection->Session = FFactory();
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.ptr = connection;
+      if (!connection->Session || epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        close(fd);
+        delete connection;
+        continue;
+      }
+      ++FCount;
+      Enter(connection, TConnection::csReceiving);
+    }
+  }
+
+  // Moves C into STATE with that state's fresh deadline and epoll interest.
+  void Enter(TConnection *c, TConnection::TState state) {
+    if (c->Prev || c->Next || ListOf(c->State).Head == c) ListOf(c->State).Remove(c);
+    const bool wantedOut = c->State == TConnection::csSending;
+    c->State = state;
+    c->Deadline = TClock::now() + (state == TConnection::csLingering
+                                       ? std::chrono::duration_cast<TClock::duration>(kLinger)
+                                       : FTimeout);
+    ListOf(state).Append(c);
+    const bool wantsOut = state == TConnection::csSending;
+    if (wantedOut != wantsOut) {
+      epoll_event event{};
+      event.events = wantsOut ? EPOLLOUT : EPOLLIN;
+      event.data.ptr = c;
+      if (epoll_ctl(FEpoll, EPOLL_CTL_MOD, c->Fd, &event) != 0) Close(c);
+    }
+  }
+
+  TDeadlineList &ListOf(TConnection::TState state) {
+    switch (state) {
+    case TConnection::csSending:
+      return FSending;
+    case TConnection::csLingering:
+      return FLingering;
+    case TConnection::csReceiving:
+      break;
+    }
+    return FReceiving;
+  }
+
+  void Close(TConnection *c) {
+    if (c->Fd < 0) return;
+    ListOf(c->State).Remove(c);
+    close(c->Fd); // also takes it out of the epoll set
+    c->Fd = -1;
+    --FCount;
+    FClosed.push_back(c);
+    if (!FListening && !FStopping) Listen();
+  }
+
+  void FreeClosed() {
+    for (TConnection *c : FClosed) delete c;
+    FClosed.clear();
+  }
+
+  void OnEvent(TConnection *c, std::uint32_t events) {
+    if (c->Fd < 0) return; // closed earlier in this batch
+    if (events & EPOLLERR) {
+      Close(c);
+      return;
+    }
+    switch (c->State) {
+    case TConnection::csSending:
+      Send(c);
+      return;
+    case TConnection::csLingering:
+      Drain(c);
+      return;
+    case TConnection::csReceiving:
+      Receive(c);
+      return;
+    }
+  }
+
+  void Receive(TConnection *c) {
+    const ssize_t got = recv(c->Fd, FBuffer.get(), kReadChunk, 0);
+    if (got < 0) {
+      if (errno != EAGAIN && errno != EINTR) Close(c);
+      return;
+    }
+    if (got > 0) c->In.append(FBuffer.get(), static_cast<std::size_t>(got));
+    Process(c, got == 0);
+  }
+
+  // Feeds what C has received to its session and sends the answers, one
+  // request after another while complete ones are waiting.
+  void Process(TConnection *c, bool atEnd) {
+    while (c->Fd >= 0 && c->State == TConnection::csReceiving) {
+      const TSession::TResult result =
+          atEnd ? c->Session->FeedEnd(c->In, c->Out) : c->Session->Feed(c->In, c->Out);
+      if (result == TSession::srMore) {
+        if (atEnd)
+          Close(c);
+        else if (!c->Out.empty())
+          Send(c, false); // an interim answer ("100 Continue")
+        return;
+      }
+      c->CloseAfterSend = result == TSession::srClose;
+      Send(c, true);
+      if (c->In.empty() || c->CloseAfterSend) return;
+    }
+  }
+
+  // Writes what C has to send. Once all of an answer is out the connection
+  // waits for its next request (or closes); while the peer is not reading,
+  // it waits to send, under the same deadline as a request.
+  void Send(TConnection *c, bool answered = true) {
+    while (c->Sent < c->Out.size()) {
+      const ssize_t put =
+          send(c->Fd, c->Out.data() + c->Sent, c->Out.size() - c->Sent, MSG_NOSIGNAL);
+      if (put > 0) {
+        c->Sent += static_cast<std::size_t>(put);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else if (put < 0 && errno == EAGAIN) {
+        if (c->State != TConnection::csSending) Enter(c, TConnection::csSending);
+        return;
+      } else {
+        Close(c);
+        return;
+      }
+    }
+    c->Out.clear();
+    c->Sent = 0;
+    if (c->CloseAfterSend) {
+      shutdown(c->Fd, SHUT_WR);
+      Enter(c, TConnection::csLingering);
+      return;
+    }
+    const bool wasSending = c->State == TConnection::csSending;
+    if (answered || wasSending) Enter(c, TConnection::csReceiving);
+    // Requests that arrived behind the one just answered.
+    if (wasSending && c->Fd >= 0 && !c->In.empty()) Process(c, false);
+  }
+
+  void Drain(TConnection *c) {
+    const ssize_t got = recv(c->Fd, FBuffer.get(), kReadChunk, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    c->Drained += got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0 || c->Drained > kMaxLingerBytes) Close(c);
+  }
+
+  void ExpireDeadlines() {
+    const TClock::time_point now = TClock::now();
+    for (TDeadlineList *list : {&FReceiving, &FSending, &FLingering})
+      while (list->Head && list->Head->Deadline <= now) Close(list->Head);
+  }
+
+  int NextTimeoutMs() const {
+    TClock::time_point next = TClock::time_point::max();
+    for (const TDeadlineList *list : {&FReceiving, &FSending, &FLingering})
+      if (list->Head && list->Head->Deadline < next) next = list->Head->Deadline;
+    if (next == TClock::time_point::max()) return -1;
+    const auto left = next - TClock::now();
+    if (left <= TClock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  }
+
+  const TSessionFactory &FFactory;
+  int FListener; // its address tags the listener's events
+  const TClock::duration FTimeout;
+  const unsigned FLimit;
+  int FEpoll = -1;
+  int FWake = -1;
+  bool FListening = false;
+  bool FStopping = false;
+  unsigned FCount = 0;
+  std::unique_ptr<char[]> FBuffer;
+  TDeadlineList FReceiving, FSending, FLingering;
+  std::vector<TConnection *> FClosed;
+  std::thread FThread;
+};
+
+TSocketServer::TSocketServer(TSessionFactory factory) : FFactory(std::move(factory)) {}
+
+TSocketServer::~TSocketServer() {
+  Stop();
+}
+
+bool TSocketServer::Start(int listener, const TSocketServerOptions &options, std::string &error) {
+  FListener = listener;
+  const unsigned threads = options.Threads ? options.Threads : 1;
+  // Each worker keeps its own share of the slots, so no lock is taken per
+  // connection.
+  const unsigned limit = std::max(1u, (options.ConnectionLimit + threads - 1) / threads);
+  for (unsigned k = 0; k < threads; ++k) {
+    auto worker = std::make_unique<TWorker>(FFactory, listener, options, limit);
+    if (!worker->Open(error)) {
+      FWorkers.clear();
+      close(FListener);
+      FListener = -1;
+      return false;
+    }
+    FWorkers.push_back(std::move(worker));
+  }
+  for (auto &worker : FWorkers) worker->Start();
+  return true;
+}
+
+void TSocketServer::Stop() {
+  for (auto &worker : FWorkers) worker->Stop();
+  FWorkers.clear();
+  if (FListener >= 0) close(FListener);
+  FListener = -1;
+}
+
+} // namespace bridge
