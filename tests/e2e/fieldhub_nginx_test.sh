@@ -1,74 +1,135 @@
 #!/usr/bin/env bash
-# nginx on loopback in front of `autobridge serve --fastcgi`: the same answers
-# as over direct HTTP, through a real web server's FastCGI client.
+# nginx on loopback in front of autobridge, in the three configurations that
+# bridge/README.md gives (taken from that file, only ports and the socket path
+# changed): as an HTTP reverse proxy, over FastCGI on TCP and over FastCGI on a
+# Unix socket. Each answers like direct HTTP. Over FastCGI, idle and slow
+# connections straight to the bridge's socket neither block requests through
+# nginx nor stay open past the bridge's timeout.
 source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 cd "$FH_TMP"
 
-# The FastCGI side, on a free port.
-start_bridge() {
-  "$BRIDGE" serve --fastcgi "127.0.0.1:$1" --threads 4 2>fastcgi.log &
+# readme_block NAME: the nginx block marked "<!-- tested: NAME -->" in bridge/README.md.
+readme_block() {
+  awk -v mark="<!-- tested: $1 -->" '
+    $0 == mark { found = 1; next }
+    found && /^```nginx$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside { print }' "$LP_SOURCE_DIR/bridge/README.md"
 }
-fh_launch "autobridge --fastcgi" start_bridge fh_port_open fastcgi.log
-fport=$FH_LAUNCH_PORT
-bridge_pid=$FH_LAUNCH_PID
 
-# nginx with its own prefix, configuration and temporary paths.
-mkdir -p nginx/logs nginx/tmp
-start_nginx() {
-  local port=$1
-  cat >nginx/nginx.conf <<CONF
+# nginx_with SITE: starts nginx with its own prefix serving the server block
+# in the file SITE, whose "listen 80;" becomes a free loopback port; sets
+# NGINX_BASE and NGINX_PID.
+nginx_with() {
+  local site=$1 dir
+  dir=$FH_TMP/nginx.$RANDOM
+  mkdir -p "$dir/logs" "$dir/tmp"
+  cp /etc/nginx/fastcgi_params "$dir/"
+  start_nginx() {
+    sed "s/listen 80;/listen 127.0.0.1:$1;/" "$site" >"$dir/site.conf"
+    cat >"$dir/nginx.conf" <<CONF
 daemon off;
 worker_processes 2;
-pid $FH_TMP/nginx/nginx.pid;
-error_log $FH_TMP/nginx/logs/error.log warn;
+pid $dir/nginx.pid;
+error_log $dir/logs/error.log warn;
 $([ "$(id -u)" -eq 0 ] && echo "user root;")
 events { worker_connections 512; }
 http {
   access_log off;
-  client_body_temp_path $FH_TMP/nginx/tmp/body;
-  fastcgi_temp_path $FH_TMP/nginx/tmp/fastcgi;
-  proxy_temp_path $FH_TMP/nginx/tmp/proxy;
-  uwsgi_temp_path $FH_TMP/nginx/tmp/uwsgi;
-  scgi_temp_path $FH_TMP/nginx/tmp/scgi;
-  # Let the bridge apply its own body limit, so its 413 is what is tested.
+  client_body_temp_path $dir/tmp/body;
+  fastcgi_temp_path $dir/tmp/fastcgi;
+  proxy_temp_path $dir/tmp/proxy;
+  uwsgi_temp_path $dir/tmp/uwsgi;
+  scgi_temp_path $dir/tmp/scgi;
+  # The bridge applies its own body limit, so its 413 is what is tested.
   client_max_body_size 8m;
-  server {
-    listen 127.0.0.1:$port;
-    location / {
-      fastcgi_param REQUEST_METHOD \$request_method;
-      fastcgi_param REQUEST_URI \$request_uri;
-      fastcgi_param QUERY_STRING \$query_string;
-      fastcgi_param CONTENT_TYPE \$content_type;
-      fastcgi_param CONTENT_LENGTH \$content_length;
-      fastcgi_param SCRIPT_NAME \$fastcgi_script_name;
-      fastcgi_param SERVER_PROTOCOL \$server_protocol;
-      fastcgi_param REMOTE_ADDR \$remote_addr;
-      fastcgi_pass 127.0.0.1:$fport;
-    }
-  }
+  include $dir/site.conf;
 }
 CONF
-  nginx -p "$FH_TMP/nginx" -c "$FH_TMP/nginx/nginx.conf" 2>nginx/start.log &
+    nginx -p "$dir" -c "$dir/nginx.conf" 2>"$dir/start.log" &
+  }
+  fh_launch nginx start_nginx fh_port_open "$dir/start.log" "$dir/logs/error.log"
+  NGINX_BASE=http://127.0.0.1:$FH_LAUNCH_PORT
+  NGINX_PID=$FH_LAUNCH_PID
 }
-fh_launch nginx start_nginx fh_port_open nginx/start.log nginx/logs/error.log
-base=http://127.0.0.1:$FH_LAUNCH_PORT
 
-expect_eq "form page" 200 "$(status GET "$base/")"
-expect_contains "form" "$(cat body)" 'accept-charset="windows-1252"'
+# check_site BASE: what a client of nginx gets, the same for every configuration.
+check_site() {
+  local base=$1
+  expect_eq "form page" 200 "$(status GET "$base/")"
+  expect_contains "form" "$(cat body)" 'accept-charset="windows-1252"'
+  fh_check_calls "$base"
+  expect_eq "unknown class" 404 "$(status GET "$base/fieldhub.nothing/DoGet")"
+  expect_eq "unknown method" 404 "$(status GET "$base/fieldhub.routines/Nothing")"
+  expect_eq "text body" 415 "$(status POST "$base/fieldhub.routines/DoPost" -H 'Content-Type: text/plain' -d a=1)"
+  expect_eq "body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @big)"
+  expect_eq "overflow" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @long)"
+  expect_eq "500 reason" "The call failed." "$(cat body)"
+  fh_check_parallel "$base"
+}
 
-fh_check_calls "$base"
-
-expect_eq "unknown class" 404 "$(status GET "$base/fieldhub.nothing/DoGet")"
-expect_eq "unknown method" 404 "$(status GET "$base/fieldhub.routines/Nothing")"
-expect_eq "text body" 415 "$(status POST "$base/fieldhub.routines/DoPost" -H 'Content-Type: text/plain' -d a=1)"
 head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' a >big
-expect_eq "body over 1 MiB" 413 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @big)"
 head -c 32767 /dev/zero | tr '\0' x >long
-expect_eq "overflow" 500 "$(status POST "$base/fieldhub.routines/DoPost" -H "Content-Type: $FORM" --data-binary @long)"
-expect_contains "500 reason" "$(cat body)" "The call failed"
 
-# Many clients at once through nginx.
-fh_check_parallel "$base"
+# 1. HTTP reverse proxy.
+fh_serve --threads 4
+readme_block http-proxy | sed "s/127.0.0.1:8080;/127.0.0.1:$FH_PORT;/" >proxy.conf
+grep -q "127.0.0.1:$FH_PORT" proxy.conf || fail "no proxy configuration in bridge/README.md"
+nginx_with proxy.conf
+check_site "$NGINX_BASE"
+kill "$NGINX_PID"
+fh_stop "$FH_PID" "$FH_LOG"
 
+# 2. FastCGI on TCP, with a short timeout for the idle and slow connections below.
+start_bridge() {
+  "$BRIDGE" serve --fastcgi "127.0.0.1:$1" --threads 4 --timeout 2 2>fastcgi.log &
+}
+fh_launch "autobridge --fastcgi" start_bridge fh_port_open fastcgi.log
+fport=$FH_LAUNCH_PORT
+bridge_pid=$FH_LAUNCH_PID
+readme_block fastcgi-tcp | sed "s/127.0.0.1:9000;/127.0.0.1:$fport;/" >fastcgi-tcp.conf
+grep -q "127.0.0.1:$fport" fastcgi-tcp.conf || fail "no FastCGI configuration in bridge/README.md"
+nginx_with fastcgi-tcp.conf
+check_site "$NGINX_BASE"
+
+# Twice as many idle connections as the bridge has threads, and as many that
+# sent the first bytes of a request and stopped: requests through nginx are
+# still answered, and the bridge closes every one of them after its timeout.
+idle=()
+for i in $(seq 8); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$fport"
+  idle+=("$fd")
+  exec {fd}<>"/dev/tcp/127.0.0.1/$fport"
+  printf '\001\001\000\001\000\010\000\000\000\001' >&"$fd"
+  idle+=("$fd")
+done
+expect_eq "answered beside idle connections" 200 \
+  "$(status GET "$NGINX_BASE/fieldhub.routines/DoGet?a=1" --max-time 10)"
+for fd in "${idle[@]}"; do
+  timeout 10 cat <&"$fd" >/dev/null || fail "a FastCGI connection stayed open past the timeout"
+  exec {fd}<&-
+done
+kill "$NGINX_PID"
 fh_stop "$bridge_pid" fastcgi.log
+
+# 3. FastCGI on a Unix socket.
+socket=$FH_TMP/run/fastcgi.sock
+mkdir -p "$FH_TMP/run"
+"$BRIDGE" serve --fastcgi "$socket" --threads 4 2>unix.log &
+unix_pid=$!
+FH_PIDS+=("$unix_pid")
+for i in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
+[ -S "$socket" ] || fail "no socket at $socket: $(cat unix.log)"
+readme_block fastcgi-unix | sed "s|unix:/run/autobridge/fastcgi.sock;|unix:$socket;|" >fastcgi-unix.conf
+grep -q "unix:$socket" fastcgi-unix.conf || fail "no Unix socket configuration in bridge/README.md"
+nginx_with fastcgi-unix.conf
+check_site "$NGINX_BASE"
+kill "$NGINX_PID"
+fh_stop "$unix_pid" unix.log
+[ ! -e "$socket" ] || fail "the socket file was left behind"
+
+# A file that is not a socket is never replaced.
+echo keep >"$FH_TMP/run/plain"
+if "$BRIDGE" serve --fastcgi "$FH_TMP/run/plain" 2>plain.log; then fail "served over a plain file"; fi
+expect_eq "plain file kept" keep "$(cat "$FH_TMP/run/plain")"
 echo PASS
