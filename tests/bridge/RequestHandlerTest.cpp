@@ -2,11 +2,16 @@
 // status, headers and body for each kind of request, and the UTF-8 rules for
 // what goes in and comes out.
 #include "RequestHandler.h"
+#include "AutomationInvoker.h"
 #include "Invoker.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace bridge {
 namespace {
@@ -98,15 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "The request body must be", 0},
         TExchangeCase{"declared_over_limit", "POST", "/demo.echo/Echo", kForm, 17, "", 413,
                       "The request body is larger than 16 bytes.", 0},
-        TExchangeCase{"failed_call",
-                      "GET",
-                      "/demo.echo/Fail",
-                      "",
-                      {},
-                      "a",
-                      500,
-                      "The call failed.\n",
-                      1}),
+        TExchangeCase{
+            "failed_call", "GET", "/demo.echo/Fail", "", {}, "a", 500, "The call failed.\n", 1}),
     ExchangeName);
 
 TEST(RequestHandler, PassesTheLibrarysHeadersAndDeclaresUtf8) {
@@ -126,6 +124,57 @@ TEST(RequestHandler, RefusalsOfMethodCarryAllow) {
   EXPECT_NE(
       std::find(reply.Headers.begin(), reply.Headers.end(), THeaderField("Allow", "GET, HEAD")),
       reply.Headers.end());
+}
+
+TEST(RequestHandler, ExposesOnlyTheListedClasses) {
+  TScriptedInvoker invoker;
+  TRequestHandler handler(invoker, 1024);
+  handler.Expose({"demo.other"});
+  TReply reply = Exchange(handler, {"", "GET", "/demo.echo/Echo", "", {}, "a", 0, "", 0});
+  EXPECT_EQ(reply.Status, 404u);
+  EXPECT_EQ(reply.Body, "No class is registered as demo.echo.\n");
+  EXPECT_EQ(invoker.Calls, 0);
+  handler.Expose({"demo.other", "demo.echo"});
+  reply = Exchange(handler, {"", "GET", "/demo.echo/Echo", "", {}, "a", 0, "", 0});
+  EXPECT_EQ(reply.Status, 200u);
+}
+
+struct TBrokenRecordRow {
+  const char *Note;
+  std::string ClassRecord; // the clsid record of "broken.thing"
+};
+
+// Records that name files: a client is told only that the call failed; the
+// operator's log gets the detail.
+TEST(RequestHandler, BrokenRegistryRecordsDoNotShowTheirPathsToClients) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bridge-registry-" + std::to_string(getpid()));
+  const std::string clsid = "{11111111-2222-3333-4444-555555555555}";
+  fs::create_directories(dir / "progid");
+  fs::create_directories(dir / "clsid");
+  std::ofstream(dir / "progid" / "broken.thing") << "clsid=" << clsid << "\n";
+  setenv("AUTOMATION_REGISTRY", dir.c_str(), 1);
+  const TBrokenRecordRow rows[] = {
+      {"malformed class record", "progid=broken.thing\nlibrary=relative/lib.so\n"},
+      {"library that is not there",
+       "progid=broken.thing\nclass=x\nlibrary=" + (dir / "missing" / "libx.so").string() +
+           "\ntypelib=" + clsid + "\nversion=1.0\n"},
+  };
+  for (const TBrokenRecordRow &row : rows) {
+    std::ofstream(dir / "clsid" / clsid) << row.ClassRecord;
+    TAutomationInvoker invoker;
+    std::vector<std::string> log;
+    TRequestHandler handler(invoker, 1024,
+                            [&log](std::string_view line) { log.emplace_back(line); });
+    const TReply reply =
+        Exchange(handler, {"", "GET", "/broken.thing/DoGet", "", {}, "a=1", 0, "", 0});
+    EXPECT_EQ(reply.Status, 500u) << row.Note;
+    EXPECT_EQ(reply.Body, "The call failed.\n") << row.Note;
+    ASSERT_EQ(log.size(), 1u) << row.Note;
+    EXPECT_NE(log[0].find(dir.string()), std::string::npos) << row.Note << ": " << log[0];
+  }
+  unsetenv("AUTOMATION_REGISTRY");
+  fs::remove_all(dir);
 }
 
 TEST(RequestHandler, TheFormPostsToDoPostInWindows1252) {

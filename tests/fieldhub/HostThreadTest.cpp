@@ -1,6 +1,8 @@
 // Debug mode in a host that is not a Qt program: the library starts its own
 // GUI thread, worker threads wait in their message boxes, the debug window's
-// "Execute" works there, and the process still ends cleanly.
+// "Execute" works there, calls that meet the end of the GUI loop return, and
+// the process ends with its own exit status even while the GUI thread is
+// busy.
 #include "BoxCloser.h"
 #include "DebugWindow.h"
 #include "Identity.h"
@@ -12,7 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 
@@ -93,6 +97,45 @@ TEST(HostThread, BoxesAndWindowRunOnTheLibrarysOwnGuiThread) {
   EXPECT_TRUE(WaitFor([&] { return !windowText().isEmpty(); }));
   EXPECT_TRUE(windowText().startsWith("Content-Type: text/html"));
   EXPECT_EQ(closer->Boxes().size(), 2u);
+}
+
+// A process that exits while the GUI thread is busy in a call (here: not
+// returning to its loop for five seconds) ends at once with its own status,
+// instead of destroying statics under the running thread. Runs in a child
+// process of its own (a fresh one: no GUI thread yet).
+TEST(HostThreadDeathTest, ExitWhileTheGuiThreadIsBusyKeepsTheStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> busy{false};
+        std::thread([] {
+          detail::RunOnGuiThread([] {
+            busy = true;
+            std::this_thread::sleep_for(5s);
+          });
+        }).detach();
+        for (int k = 0; k < 1000 && !busy; ++k) std::this_thread::sleep_for(10ms);
+        std::exit(busy ? 3 : 4);
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+// Must stay the last test: it ends the GUI loop for the rest of the process.
+// Many threads call while the loop ends; every call returns (true while the
+// loop ran, false after), none waits for a loop that will not run again.
+TEST(HostThread, CallsThatMeetTheEndOfTheLoopReturn) {
+  ASSERT_TRUE(detail::RunOnGuiThread([] {}));
+  std::atomic<int> calls{0};
+  std::vector<std::thread> callers;
+  for (int k = 0; k < 8; ++k)
+    callers.emplace_back([&calls] {
+      while (detail::RunOnGuiThread([] {})) ++calls;
+    });
+  while (calls < 100) std::this_thread::sleep_for(1ms);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  for (std::thread &caller : callers) caller.join();
+  EXPECT_FALSE(detail::RunOnGuiThread([] {})) << "a call after the end";
 }
 
 } // namespace
