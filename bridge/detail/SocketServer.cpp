@@ -23,10 +23,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Connections accepted per wake-up before the worker looks at its others.
 constexpr int kAcceptBatch = 64;
 // After a final answer the connection is half-closed and what the peer still
-// sends is read and dropped for a short while, so that closing with unread
-// bytes does not reset the connection before the peer has read the answer.
-constexpr auto kLinger = std::chrono::seconds(2);
-constexpr std::size_t kMaxLingerBytes = 256 * 1024;
+// sends (the rest of a refused body) is read and dropped, up to this much and
+// within the timeout: closing with unread bytes would reset the connection,
+// and a peer still sending would lose the answer (a proxy then reports 502).
+// Lingering connections are the first to make room at the limit.
+constexpr std::size_t kMaxLingerBytes = 64u << 20;
 
 struct TConnection {
   enum TState { csReceiving, csSending, csLingering };
@@ -42,9 +43,9 @@ struct TConnection {
   TConnection *Prev = nullptr, *Next = nullptr;
 };
 
-// Connections of one state in deadline order. Each state's deadline is "now
-// plus a fixed span", so appending keeps the order and the head is always
-// the first to expire (and, for waiting connections, the oldest).
+// Connections of one state in deadline order. Every deadline is "now plus the
+// timeout", so appending keeps the order and the head is always the first to
+// expire (and the oldest).
 struct TDeadlineList {
   TConnection *Head = nullptr, *Tail = nullptr;
 
@@ -187,9 +188,7 @@ private:
     if (c->Prev || c->Next || ListOf(c->State).Head == c) ListOf(c->State).Remove(c);
     const bool wantedOut = c->State == TConnection::csSending;
     c->State = state;
-    c->Deadline = TClock::now() + (state == TConnection::csLingering
-                                       ? std::chrono::duration_cast<TClock::duration>(kLinger)
-                                       : FTimeout);
+    c->Deadline = TClock::now() + FTimeout;
     ListOf(state).Append(c);
     const bool wantsOut = state == TConnection::csSending;
     if (wantedOut != wantsOut) {
