@@ -6,8 +6,11 @@
 # the peak memory of the 1M run.
 # When the window is built, the same figures through it (bookreviews_window_bench:
 # window creation to the first display, and a navigator Next press), read-only
-# mode, offscreen.
-# Targets at 1M: open <= 0.3 s, step <= 0.1 ms median, step 1M/1k <= 2, memory <= 60 MB.
+# mode, offscreen; and the cold start a user pays (bookreviews_cold_bench: from
+# the start of a fresh process to the window's first paint, median of 9 starts
+# alternating between the tables).
+# Targets at 1M: open <= 0.3 s, step <= 0.1 ms median, step 1M/1k <= 2, memory <= 60 MB;
+# cold start <= 300 ms and at most 1.3 x the 1k one.
 # The tables are made once by `tomeview sample --count` and kept in
 # $LP_BUILD_DIR/bench-data.
 set -euo pipefail
@@ -32,10 +35,14 @@ dir1m=$(table 1m 1000000)
 small=$("$bench" "$dir1k")
 large=$("$bench" "$dir1m")
 window=$LP_BUILD_DIR/bench-bin/bookreviews_window_bench
-wsmall="" wlarge=""
+cold=$LP_BUILD_DIR/bench-bin/bookreviews_cold_bench
+wsmall="" wlarge="" wcold=""
 if [ -x "$window" ]; then
   wsmall=$("$window" "$dir1k" 2>/dev/null)
   wlarge=$("$window" "$dir1m" 2>/dev/null)
+fi
+if [ -x "$cold" ]; then
+  wcold=$("$cold" "$dir1k" "$dir1m" 9 2>/dev/null)
 fi
 get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
@@ -46,7 +53,9 @@ awk -v so="$(get "$small" open_ms)" -v lo="$(get "$large" open_ms)" \
     -v mem="$(get "$large" vmhwm_mb)" \
     -v wso="$(get "$wsmall" window_open_ms)" -v wlo="$(get "$wlarge" window_open_ms)" \
     -v wss="$(get "$wsmall" window_step_us)" -v wls="$(get "$wlarge" window_step_us)" \
-    -v wmem="$(get "$wlarge" vmhwm_mb)" '
+    -v wmem="$(get "$wlarge" vmhwm_mb)" \
+    -v cs="$(get "$wcold" small_cold_ms)" -v cl="$(get "$wcold" large_cold_ms)" \
+    -v csm="$(get "$wcold" small_cold_min_ms)" -v clm="$(get "$wcold" large_cold_min_ms)" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
 BEGIN {
   printf "%-34s %12s %12s %10s\n", "figure", "1k", "1M", "1M/1k"
@@ -63,6 +72,10 @@ BEGIN {
     printf "%-34s %12.2f %12.2f\n", "window step / raw row", wss / sr, wls / lr
     printf "%-34s %12s %12.1f\n", "window: peak memory (MB)", "", wmem
   }
+  if (cl != "") {
+    printf "%-34s %12.3f %12.3f %10.2f\n", "cold start to first paint (ms)", cs, cl, cl / cs
+    printf "%-34s %12.3f %12.3f %10.2f\n", "cold start, fastest (ms)", csm, clm, clm / csm
+  }
   print ""
   printf "target open at 1M <= 300 ms:      %8.1f ms  %s\n", lo, verdict(lo <= 300)
   printf "target step at 1M <= 100 us:      %8.1f us  %s\n", ls, verdict(ls <= 100)
@@ -73,5 +86,9 @@ BEGIN {
     printf "window step at 1M <= 100 us:      %8.1f us  %s\n", wls, verdict(wls <= 100)
     printf "window step ratio 1M/1k <= 2:     %8.2f     %s\n", wls / wss, verdict(wls / wss <= 2)
     printf "window memory at 1M <= 60 MB:     %8.1f MB  %s\n", wmem, verdict(wmem <= 60)
+  }
+  if (cl != "") {
+    printf "cold start at 1M <= 300 ms:       %8.1f ms  %s\n", cl, verdict(cl <= 300)
+    printf "cold start ratio 1M/1k <= 1.3:    %8.2f     %s\n", cl / cs, verdict(cl / cs <= 1.3)
   }
 }'

@@ -113,16 +113,19 @@ public:
 
   const std::vector<TFieldDef> &FieldDefs() const override { return FDefs; }
   TCursorProps GetCursorProps() override { return TCursorProps{nkSequence}; }
-  std::int64_t RecordCount() override { return static_cast<std::int64_t>(FRowIds.size()); }
+  std::int64_t RecordCount() override { return FCount; }
 
   bool MoveTo(std::int64_t index) override {
-    if (index < 0 || index >= RecordCount()) return false;
+    if (index < 0 || index >= FCount || !EnsureLoaded(index)) return false;
     FIndex = index;
     return true;
   }
   std::int64_t Index() const override { return FIndex; }
   TBookmark Bookmark() const override { return FIndex >= 0 ? FRowIds[FIndex] : 0; }
   bool MoveToBookmark(TBookmark bookmark) override {
+    // Past the loaded part of the order, load on until the rowid is reached.
+    while (!FAllLoaded && (FRowIds.empty() || FRowIds.back() < bookmark))
+      LoadMore(static_cast<std::int64_t>(FRowIds.size()) + 1);
     auto it = std::lower_bound(FRowIds.begin(), FRowIds.end(), bookmark);
     if (it == FRowIds.end() || *it != bookmark) return false;
     FIndex = it - FRowIds.begin();
@@ -154,15 +157,12 @@ public:
     TSqliteStmt::TReset reset(FInsert);
     BindValues(FInsert, values);
     RunInTransaction(FInsert);
-    FRowIds.push_back(sqlite3_last_insert_rowid(FDb));
+    const TBookmark added = sqlite3_last_insert_rowid(FDb);
+    ++FCount;
     // Rowids only grow (AUTOINCREMENT), but a table without it may reuse one.
-    if (FRowIds.size() > 1 && FRowIds[FRowIds.size() - 2] > FRowIds.back()) {
-      TBookmark added = FRowIds.back();
-      std::sort(FRowIds.begin(), FRowIds.end());
-      MoveToBookmark(added);
-    } else {
-      FIndex = RecordCount() - 1;
-    }
+    // An order not loaded to its end picks the record up when loading reaches it.
+    if (FAllLoaded) FRowIds.insert(std::upper_bound(FRowIds.begin(), FRowIds.end(), added), added);
+    MoveToBookmark(added);
   }
 
   void ModifyRecord(const TRecordValues &values) override {
@@ -181,15 +181,20 @@ public:
     FDelete.BindInt64(1, FRowIds[FIndex]);
     RunInTransaction(FDelete);
     FRowIds.erase(FRowIds.begin() + FIndex);
-    if (FIndex >= RecordCount()) FIndex = RecordCount() - 1;
+    --FCount;
+    if (FIndex >= FCount) FIndex = FCount - 1;
+    if (FIndex >= 0 && !EnsureLoaded(FIndex))
+      FIndex = static_cast<std::int64_t>(FRowIds.size()) - 1;
   }
 
   void Refresh() override {
     TBookmark current = FIndex >= 0 ? FRowIds[FIndex] : 0;
     std::int64_t oldIndex = FIndex;
-    LoadOrder();
+    ResetOrder();
+    FIndex = -1;
     if (oldIndex < 0 || !MoveToBookmark(current))
-      FIndex = std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), RecordCount() - 1);
+      if (!MoveTo(std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), FCount - 1)))
+        FIndex = -1;
   }
 
 private:
@@ -287,8 +292,9 @@ private:
     // journal file stays, emptied, between posts; it goes when the table closes.
     if (FExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
     ReadSchema();
-    LoadOrder();
-    FIndex = FRowIds.empty() ? -1 : 0;
+    ResetOrder();
+    FIndex = -1;
+    MoveTo(0);
   }
 
   void Exec(const char *sql) {
@@ -336,7 +342,10 @@ private:
     }
     std::string table = Quoted(FTable);
     Prepare(FSelect, "SELECT " + columns + " FROM " + table + " WHERE rowid = ?1");
-    Prepare(FOrder, "SELECT rowid FROM " + table + " ORDER BY rowid");
+    Prepare(FCountRows, "SELECT count(*) FROM " + table);
+    Prepare(FOrder, "SELECT rowid FROM " + table + " ORDER BY rowid LIMIT ?1");
+    Prepare(FOrderAfter,
+            "SELECT rowid FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
     if (!FReadOnly) {
       Prepare(FInsert, "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")");
       Prepare(FUpdate, "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?" +
@@ -353,13 +362,56 @@ private:
     if (!stmt) Fail(FPath, Message());
   }
 
-  void LoadOrder() {
-    std::vector<TBookmark> rowIds;
-    TSqliteStmt::TReset reset(FOrder);
+  // The table's order is loaded as far as it is used, not at the open: the
+  // first display needs only the count and the first record, and loading the
+  // rowids of a million records would cost more than the rest of a start.
+  // FRowIds holds a prefix of the order; FCount counts the whole table.
+  void ResetOrder() {
+    FRowIds.clear();
+    FAllLoaded = false;
+    TSqliteStmt::TReset reset(FCountRows);
+    if (FCountRows.Step() != SQLITE_ROW) Fail(FPath, Message());
+    FCount = FCountRows.ColumnInt64(0);
+    FAllLoaded = FCount == 0;
+  }
+
+  // Loads the order up to `index`; false when the table has no such record.
+  bool EnsureLoaded(std::int64_t index) {
+    while (static_cast<std::int64_t>(FRowIds.size()) <= index && !FAllLoaded) LoadMore(index + 1);
+    return static_cast<std::int64_t>(FRowIds.size()) > index;
+  }
+
+  // Loads at least up to `wanted` rowids (never past the count), in chunks
+  // that double, so walking the whole table costs O(n) statements' worth.
+  void LoadMore(std::int64_t wanted) {
+    const std::int64_t have = static_cast<std::int64_t>(FRowIds.size());
+    std::int64_t chunk = std::max<std::int64_t>({wanted - have, have, 1024});
+    chunk = std::min(chunk, FCount - have);
+    if (chunk <= 0) {
+      FAllLoaded = true;
+      return;
+    }
+    if (wanted >= FCount) FRowIds.reserve(static_cast<std::size_t>(FCount));
+    TSqliteStmt &stmt = FRowIds.empty() ? FOrder : FOrderAfter;
+    TSqliteStmt::TReset reset(stmt);
+    if (FRowIds.empty()) {
+      stmt.BindInt64(1, chunk);
+    } else {
+      stmt.BindInt64(1, FRowIds.back());
+      stmt.BindInt64(2, chunk);
+    }
+    std::int64_t loaded = 0;
     int rc;
-    while ((rc = FOrder.Step()) == SQLITE_ROW) rowIds.push_back(FOrder.ColumnInt64(0));
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+      FRowIds.push_back(stmt.ColumnInt64(0));
+      ++loaded;
+    }
     if (rc != SQLITE_DONE) Fail(FPath, Message());
-    FRowIds = std::move(rowIds);
+    // The end of the table; fewer rows than counted means the count was stale.
+    if (loaded < chunk || static_cast<std::int64_t>(FRowIds.size()) >= FCount) {
+      FAllLoaded = true;
+      FCount = static_cast<std::int64_t>(FRowIds.size());
+    }
   }
 
   TFieldValue ColumnValue(int column) {
@@ -398,8 +450,8 @@ private:
   }
 
   void Close() {
-    for (TSqliteStmt *stmt :
-         {&FSelect, &FOrder, &FInsert, &FUpdate, &FDelete, &FBegin, &FCommit, &FRollback})
+    for (TSqliteStmt *stmt : {&FSelect, &FCountRows, &FOrder, &FOrderAfter, &FInsert, &FUpdate,
+                              &FDelete, &FBegin, &FCommit, &FRollback})
       *stmt = TSqliteStmt();
     if (FDb) sqlite3_close_v2(FDb);
     FDb = nullptr;
@@ -415,9 +467,12 @@ private:
   sqlite3 *FDb = nullptr;
   std::string FTable;
   std::vector<TFieldDef> FDefs;
-  std::vector<TBookmark> FRowIds; // the table's order; position <-> rowid in O(1)/O(log n)
+  std::vector<TBookmark> FRowIds; // the loaded prefix of the table's order (rowids)
+  std::int64_t FCount = 0;        // records in the table
+  bool FAllLoaded = false;        // FRowIds holds the whole order
   std::int64_t FIndex = -1;
-  TSqliteStmt FSelect, FOrder, FInsert, FUpdate, FDelete, FBegin, FCommit, FRollback;
+  TSqliteStmt FSelect, FCountRows, FOrder, FOrderAfter, FInsert, FUpdate, FDelete, FBegin, FCommit,
+      FRollback;
 };
 
 } // namespace

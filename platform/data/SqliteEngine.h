@@ -8,10 +8,11 @@
 // is the record's identity and not a field. The table's order is the rowid order
 // (insertion order when the key is AUTOINCREMENT); the engine keeps sequence
 // numbers (numbering kind 1): a record's number is its position in that order
-// counted from 1, and its physical number is its rowid. The open reads the
-// ordered rowid list once (8 bytes a record); give the table a narrow index on
-// its key column and SQLite reads that list from the index instead of walking
-// every row, which keeps opening a big table fast.
+// counted from 1, and its physical number is its rowid. The open counts the
+// records; the ordered rowid list (8 bytes a record) is loaded as far as the
+// cursor moves. Give the table a narrow index on its key column and SQLite
+// counts and lists from the index instead of walking every row, which keeps
+// opening a big table fast.
 //
 // Locking: besides SQLite's own locks (which let any number of readers in), every
 // open takes an advisory flock(2) on the file: exclusive opens LOCK_EX, shared

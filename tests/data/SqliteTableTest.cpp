@@ -455,4 +455,49 @@ TEST(SqliteTable, EditorInAWriteProtectedDirectoryIsRefusedAtOpen) {
   chmod(dir.Dir.path().toUtf8().constData(), 0700);
 }
 
+// The engine loads the table's order as far as it is used; on a table larger
+// than one load, moves, posts, deletes and a refresh keep positions, numbers
+// and the count right wherever the loaded part ends.
+TEST(SqliteTable, LargeTableKeepsItsOrderAcrossLoads) {
+  QTemporaryDir dir;
+  ASSERT_EQ(Tomeview({"sample", dir.path(), "--count", "5000"}).ExitCode, 0);
+  auto t = std::make_unique<TTable>(nullptr);
+  t->SetDatabaseName(dir.path());
+  t->SetTableName("tomeview.db");
+  t->SetExclusive(true);
+  t->Open();
+  auto title = [&] { return t->FieldByName("Title")->AsString(); };
+  auto seqNum = [&] {
+    t->UpdateCursorPos();
+    return t->Handle()->GetRecordProps().SeqNum;
+  };
+  EXPECT_EQ(t->RecordCount(), 5000);
+  for (int i = 0; i < 1500; ++i) t->Next();
+  EXPECT_TRUE(title().endsWith("#1501")) << title().toStdString();
+  EXPECT_EQ(seqNum(), 1501);
+
+  t->Append();
+  t->FieldByName("ISBN")->SetAsString("N-1");
+  t->FieldByName("Title")->SetAsString("Posted");
+  t->Post();
+  EXPECT_EQ(title(), "Posted");
+  EXPECT_EQ(seqNum(), 5001);
+  EXPECT_EQ(t->RecordCount(), 5001);
+
+  t->First();
+  EXPECT_EQ(t->MoveBy(2999), 2999);
+  EXPECT_TRUE(title().endsWith("#3000")) << title().toStdString();
+  t->Delete();
+  EXPECT_TRUE(title().endsWith("#3001")) << title().toStdString();
+  EXPECT_EQ(seqNum(), 3000);
+  t->Refresh();
+  EXPECT_TRUE(title().endsWith("#3001")) << title().toStdString();
+  EXPECT_EQ(t->RecordCount(), 5000);
+  t->Last();
+  EXPECT_EQ(title(), "Posted");
+  EXPECT_EQ(seqNum(), 5000);
+  t->Prior();
+  EXPECT_TRUE(title().endsWith("#5000")) << title().toStdString();
+}
+
 } // namespace
