@@ -9,6 +9,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbError.h"
+#include "ErrorLog.h"
 #include "Fields.h"
 #include "MemoryEngine.h"
 #include "Panel.h"
@@ -114,19 +115,6 @@ private:
     return db;
   }
   QTemporaryDir Dir;
-};
-
-// Collects what would go to the application's error box.
-class TErrorLog {
-public:
-  TErrorLog() {
-    FPrevious = SetExceptionReporter([this](TObject *, const String &m) { Messages << m; });
-  }
-  ~TErrorLog() { SetExceptionReporter(FPrevious); }
-  QStringList Messages;
-
-private:
-  TExceptionReporter FPrevious;
 };
 
 struct TFormDeleter {

@@ -6,6 +6,7 @@
 #include "DBNavigator.h"
 #include "DataSet.h"
 #include "DataSource.h"
+#include "ErrorLog.h"
 #include "Fields.h"
 #include "Form.h"
 #include "Image.h"
@@ -30,19 +31,6 @@ namespace {
 QStringList Ratings() {
   return {"Bad", "Poor", "Fair", "Good", "Best"};
 }
-
-// Collects what would go to the application's error box.
-class TErrorLog {
-public:
-  TErrorLog() {
-    FPrevious = SetExceptionReporter([this](TObject *, const String &m) { Messages << m; });
-  }
-  ~TErrorLog() { SetExceptionReporter(FPrevious); }
-  QStringList Messages;
-
-private:
-  TExceptionReporter FPrevious;
-};
 
 } // namespace
 

@@ -17,6 +17,16 @@
 
 namespace {
 
+// A table component on DIR/tomeview.db, not yet open.
+std::unique_ptr<TTable> TableIn(const QString &dir, bool readOnly, bool exclusive = true) {
+  auto t = std::make_unique<TTable>(nullptr);
+  t->SetDatabaseName(dir);
+  t->SetTableName("tomeview.db");
+  t->SetExclusive(exclusive);
+  t->SetReadOnly(readOnly);
+  return t;
+}
+
 struct TTableDir {
   QTemporaryDir Dir;
   QString Path() const { return Dir.path() + "/tomeview.db"; }
@@ -28,12 +38,7 @@ struct TTableDir {
 
   // A table component on the file, not yet open.
   std::unique_ptr<TTable> Table(bool readOnly, bool exclusive = true) const {
-    auto t = std::make_unique<TTable>(nullptr);
-    t->SetDatabaseName(Dir.path() + "/");
-    t->SetTableName("tomeview.db");
-    t->SetExclusive(exclusive);
-    t->SetReadOnly(readOnly);
-    return t;
+    return TableIn(Dir.path() + "/", readOnly, exclusive);
   }
 };
 
@@ -328,12 +333,7 @@ TEST(SqliteTable, SequenceNumbersFollowInsertionOrder) {
 
 TEST(SqliteTable, OpenFailuresNameTheTable) {
   QTemporaryDir dir;
-  auto table = [&] {
-    auto t = std::make_unique<TTable>(nullptr);
-    t->SetDatabaseName(dir.path());
-    t->SetTableName("tomeview.db");
-    return t;
-  };
+  auto table = [&] { return TableIn(dir.path(), false, false); };
   EXPECT_EQ(MessageOf([&] { table()->Open(); }),
             "Table '" + dir.path() +
                 "/tomeview.db': cannot open the file: No such file or directory");
@@ -383,11 +383,7 @@ TEST(SqliteTable, BadTableFilesAreRefusedWithAClearMessage) {
     c.Make(path);
     const QStringList entries = DirEntries(dir.path());
     const QByteArray before = QFileInfo(path).isFile() ? FileBytes(path) : QByteArray();
-    auto t = std::make_unique<TTable>(nullptr);
-    t->SetDatabaseName(dir.path());
-    t->SetTableName("tomeview.db");
-    t->SetExclusive(true);
-    t->SetReadOnly(c.ReadOnly);
+    auto t = TableIn(dir.path(), c.ReadOnly);
     const String message = MessageOf([&] { t->Open(); });
     EXPECT_TRUE(message.startsWith("Table '" + path + "': ")) << message.toStdString();
     EXPECT_TRUE(message.contains(c.Message)) << message.toStdString();
@@ -461,10 +457,7 @@ TEST(SqliteTable, EditorInAWriteProtectedDirectoryIsRefusedAtOpen) {
 TEST(SqliteTable, LargeTableKeepsItsOrderAcrossLoads) {
   QTemporaryDir dir;
   ASSERT_EQ(Tomeview({"sample", dir.path(), "--count", "5000"}).ExitCode, 0);
-  auto t = std::make_unique<TTable>(nullptr);
-  t->SetDatabaseName(dir.path());
-  t->SetTableName("tomeview.db");
-  t->SetExclusive(true);
+  auto t = TableIn(dir.path(), false);
   t->Open();
   auto title = [&] { return t->FieldByName("Title")->AsString(); };
   auto seqNum = [&] {
