@@ -13,6 +13,7 @@
 #include "BenchUtil.h"
 #include "DataSet.h"
 #include "Fields.h"
+#include "ReviewRecord.h"
 
 #include <QString>
 #include <algorithm>
@@ -102,18 +103,19 @@ int main(int argc, char **argv) {
     if (times == &rawExclusive)
       sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT Level, TechnicalContentsQuality, QualityOfWriting, ValueForMoney,"
-                       " OverallAssessment, ISBN, Title, Author, Publisher, Price, Code,"
-                       " Comments, Cover FROM tomeview WHERE rowid = ?1",
-                       -1, &st, nullptr);
+    std::string columns;
+    for (const TReviewField &f : ReviewFields)
+      columns += std::string(columns.empty() ? "" : ", ") + f.Name;
+    const std::string sql = "SELECT " + columns + " FROM tomeview WHERE rowid = ?1";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     sqlite3_int64 first = records / 2 + 1;
     int count = std::min(20000, records - records / 2);
     for (int i = 0; i < count; ++i) {
       auto start = TClock::now();
       sqlite3_bind_int64(st, 1, first + i);
       if (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < 13; ++c) sink += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+        for (int c = 0; c < ReviewFieldCount; ++c)
+          sink += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
       sqlite3_reset(st);
       times->push_back(Microseconds(TClock::now() - start));
     }
