@@ -8,8 +8,9 @@
 #     beside it (a writable prefix) and, for a user who may not write there,
 #     in that user's data directory;
 #   - autobridge registers the installed libfieldhub.so and calls it;
-#   - a Qt program outside the tree builds against the installed CMake package
-#     alone and shows a TColorCalendar.
+#   - the installed headers compile by themselves, and a Qt program outside the
+#     tree builds against the installed CMake package alone and shows a
+#     TColorCalendar.
 set -euo pipefail
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -147,6 +148,13 @@ response=$(env -u DISPLAY "$prefix/bin/autobridge" call fieldhub.routines DoPost
   --request 'name=Ann+Example&age=42') || fail "autobridge call failed"
 grep -q "^Content-Type: text/html" <<<"$response" || fail "no header block: $response"
 grep -q "Ann Example" <<<"$response" || fail "the page lacks the field's value: $response"
+
+# The installed headers compile together with nothing but each other and Qt:
+# none leans on a header that stayed behind in the source tree.
+includes=$prefix/include/legacyport
+for header in "$includes"/*.h; do echo "#include \"$(basename "$header")\""; done >"$work/all.cpp"
+c++ -std=c++20 -fsyntax-only -fPIC -I"$includes" $(pkg-config --cflags Qt6Widgets) "$work/all.cpp" \
+  2>"$work/all.log" || fail "the installed headers do not compile: $(cat "$work/all.log")"
 
 # A program outside the tree, built against the installed package alone.
 cmake -S "$LP_SOURCE_DIR/tests/install/consumer" -B "$work/consumer" -G Ninja \
