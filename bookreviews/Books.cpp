@@ -6,29 +6,41 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbError.h"
+#include "Dialogs.h"
 #include "Fields.h"
 #include "Image.h"
 #include "Label.h"
 #include "Panel.h"
+#include "Pictures.h"
 #include "PopupMenu.h"
 #include "RadioGroup.h"
 #include "ReviewRecord.h"
 #include "ScrollBox.h"
+#include "SplashFm.h"
 #include "SysUtils.h"
 #include "TableLocation.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPainter>
 #include <optional>
-
-#ifndef BOOKREVIEWS_EDITOR_MODE_CODE
-#error "BOOKREVIEWS_EDITOR_MODE_CODE must come from the build (CMake cache variable)"
-#endif
 
 namespace {
 
 std::optional<TBookStartup> gStartupOverride;
+
+// The reviewer's menu item: name, nickname, and the name's first letter as the
+// access key ("&&" keeps any other "&" of the settings literal).
+String ReviewerCaption() {
+  String name = QString::fromUtf8(ReviewerName()).replace(u'&', QStringLiteral("&&"));
+  const String nickname = QString::fromUtf8(ReviewerNickname()).replace(u'&', QStringLiteral("&&"));
+  if (!name.isEmpty() && name[0] != u'&') name.prepend(u'&');
+  return name + QStringLiteral(" (aka ") + nickname + QStringLiteral(")...");
+}
+
+// The information box; its lines are separated by a lone carriage return.
+void ShowInformation(const String &Text) {
+  MessageDlg(Text, mtInformation, mbOK, 0);
+}
 
 // Creates a control owned by Owner inside Parent, named and placed.
 template <class T>
@@ -50,29 +62,6 @@ template <class T> T *FieldObject(TComponent *Owner, const char *Name) {
 
 void Bold(TControl *Control) {
   Control->Font()->SetStyle(Control->Font()->Style() | fsBold);
-}
-
-// The small picture of Image1: a closed book with a bookmark, drawn once.
-QImage BookPicture() {
-  QImage image(60, 40, QImage::Format_RGB32);
-  image.fill(ColorToQColor(clBtnFace));
-  {
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF4, 0xF0, 0xE0)); // pages
-    p.drawRect(14, 6, 34, 28);
-    p.setBrush(QColor(0x20, 0x40, 0x80)); // cover
-    p.drawRect(10, 4, 34, 28);
-    p.setBrush(QColor(0xC0, 0x20, 0x20)); // bookmark
-    p.drawPolygon(
-        QPolygon({QPoint(36, 4), QPoint(41, 4), QPoint(41, 16), QPoint(38, 13), QPoint(36, 16)}));
-    p.setPen(QPen(QColor(0xE0, 0xC0, 0x40), 1)); // title lines
-    p.drawLine(15, 12, 31, 12);
-    p.drawLine(15, 16, 28, 16);
-    p.setPen(QPen(QColor(0x10, 0x20, 0x40), 1));
-    p.drawLine(10, 4, 10, 31); // spine edge
-  }
-  return image;
 }
 
 // Raises a counter for as long as it lives, so an error inside a display can
@@ -106,10 +95,6 @@ std::int32_t TableRecNo(TTable *Table) {
   default:
     return 0;
   }
-}
-
-const char *EditorModeCode() {
-  return BOOKREVIEWS_EDITOR_MODE_CODE;
 }
 
 TBookStartup ProcessStartup() {
@@ -160,21 +145,25 @@ TBookForm::TBookForm(TComponent *AOwner) : TForm(AOwner) {
 TBookForm::~TBookForm() = default;
 
 void TBookForm::CreateComponents() {
-  // The popup menu first: the panels refer to it. Its commands come with
-  // the window's command handlers; until then the entries only show.
+  // The popup menu first: the panels refer to it.
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  About1 = new TMenuItem(this);
-  About1->SetName(QStringLiteral("About1"));
-  About1->SetCaption(QStringLiteral("&About..."));
-  TheVantorMagazine1 = new TMenuItem(this);
-  TheVantorMagazine1->SetName(QStringLiteral("TheVantorMagazine1"));
-  TheVantorMagazine1->SetCaption(QStringLiteral("The &Vantor Magazine..."));
-  TomeviewontheWWW1 = new TMenuItem(this);
-  TomeviewontheWWW1->SetName(QStringLiteral("TomeviewontheWWW1"));
-  TomeviewontheWWW1->SetCaption(QStringLiteral("Tomeview on the &WWW..."));
-  for (TMenuItem *item : {About1, TheVantorMagazine1, TomeviewontheWWW1})
-    PopupMenu1->Items()->Add(item);
+  auto item = [this](const char *name, const String &caption,
+                     void (TBookForm::*handler)(TObject *)) {
+    TMenuItem *menuItem = new TMenuItem(this);
+    menuItem->SetName(QString::fromLatin1(name));
+    menuItem->SetCaption(caption);
+    if (handler) menuItem->OnClick = Bind(this, handler);
+    PopupMenu1->Items()->Add(menuItem);
+    return menuItem;
+  };
+  About1 = item("About1", QStringLiteral("&About..."), &TBookForm::Image1DblClick);
+  TheVantorMagazine1 = item("TheVantorMagazine1", QStringLiteral("The &Vantor Magazine..."),
+                            &TBookForm::Image1DblClick);
+  TomeviewontheWWW1 = item("TomeviewontheWWW1", QStringLiteral("Tomeview on the &WWW..."),
+                           &TBookForm::TomeviewontheWWW1Click);
+  N1 = item("N1", QStringLiteral("-"), nullptr);
+  Reviewer1 = item("Reviewer1", ReviewerCaption(), &TBookForm::Reviewer1Click);
 
   // The data-access components come before the controls bound to them.
   Table1 = new TTable(this);
@@ -253,6 +242,7 @@ void TBookForm::CreateComponents() {
   Label5->SetFocusControl(EditPrice);
   Label6 = label("Label6", 6, 120, "Source Code:");
   EditCode = edit("EditCode", 6, 135, 128, "Code", 5);
+  EditCode->OnKeyPress = Bind(this, &TBookForm::EditCodeKeyPress);
   Label6->SetFocusControl(EditCode);
   Label8 = label("Label8", 140, 120, "Level:");
 
@@ -290,6 +280,7 @@ void TBookForm::CreateComponents() {
   Image1->Picture()->SetImage(BookPicture());
   Image1->PictureChanged();
   Image1->SetPopupMenu(PopupMenu1);
+  Image1->OnDblClick = Bind(this, &TBookForm::Image1DblClick);
 
   Label7 = label("Label7", 391, 4, "Cover:");
 
@@ -421,4 +412,42 @@ void TBookForm::DataOnScreenChanged(TObject *) {
     group->SetCaption(IntToStr(field->AsInteger()));
   }
   Table1Level->SetAsInteger(LevelComboBox->ItemIndex() + 1);
+}
+
+void TBookForm::EditCodeKeyPress(TObject *, char &Key) {
+  // The text the box shows, not the field's stored value.
+  if (!EditCode->Text().isEmpty()) return;
+  static const struct {
+    char key;
+    const char *medium;
+  } shortcuts[] = {{'C', "CD-ROM"}, {'D', "Disk"}, {'N', "None"}, {'O', "On-line"}};
+  for (const auto &shortcut : shortcuts) {
+    if (Key != shortcut.key) continue;
+    EditCode->SetText(QString::fromLatin1(shortcut.medium));
+    Key = 0;
+    return;
+  }
+}
+
+void TBookForm::Image1DblClick(TObject *Sender) {
+  ShowSplashVariant(Sender == TheVantorMagazine1 ? svMagazine : svAbout);
+}
+
+void TBookForm::Reviewer1Click(TObject *) {
+  const String cr(u'\r');
+  ShowInformation(QStringLiteral("To the authors and publishers of Vantor 2 books:") + cr +
+                  QStringLiteral("if you want your books reviewed in this database,") + cr +
+                  QStringLiteral("please send a review copy to me (") +
+                  QString::fromUtf8(ReviewerAccount()) + QStringLiteral(").") + cr + cr +
+                  QString::fromUtf8(ReviewerName()) + QStringLiteral(" (aka ") +
+                  QString::fromUtf8(ReviewerNickname()) + QStringLiteral(")") + cr +
+                  QString::fromUtf8(ReviewerStreet()) + cr + QString::fromUtf8(ReviewerTown()) +
+                  cr + QString::fromUtf8(ReviewerCountry()));
+}
+
+void TBookForm::TomeviewontheWWW1Click(TObject *) {
+  const String cr(u'\r');
+  ShowInformation(QStringLiteral("The latest updates of this database can be seen on the web at") +
+                  cr + QString::fromUtf8(UpdatesAddress()) + cr +
+                  QStringLiteral("where you find the screenshots of all book reviews."));
 }

@@ -2,6 +2,7 @@
 // its table (TableRecNo).
 #pragma once
 
+#include "BuildSettings.h"
 #include "DBNavigator.h"
 #include "Form.h"
 
@@ -36,10 +37,6 @@ class TTable;
 // failures (a bad cursor, no current record) propagate as EDBEngineError.
 // Precondition: Table is not null.
 std::int32_t TableRecNo(TTable *Table);
-
-// The first command-line argument that starts the window in editor mode: the
-// build setting BOOKREVIEWS_EDITOR_MODE_CODE.
-const char *EditorModeCode();
 
 // What FormCreate reads of the process: the first command-line argument as
 // the process was started (from /proc/self/cmdline, so the application's own
@@ -82,6 +79,8 @@ public:
   TMenuItem *About1;
   TMenuItem *TheVantorMagazine1;
   TMenuItem *TomeviewontheWWW1;
+  TMenuItem *N1;
+  TMenuItem *Reviewer1;
   TPanel *Panel1;
   TDBNavigator *DBNavigator;
   TPanel *Panel2;
@@ -123,6 +122,20 @@ public:
   // editing the record and writes all five values back (no selection writes
   // 0). Does nothing while a display runs and never in read-only mode.
   void DataOnScreenChanged(TObject *Sender);
+
+  // A character typed into EditCode: while the box shows no text, "C", "D",
+  // "N" and "O" fill it with "CD-ROM", "Disk", "None" and "On-line" and are
+  // swallowed; every other key goes through unchanged. Only the box's text
+  // changes: it reaches the field when the box is left or the record posted.
+  void EditCodeKeyPress(TObject *Sender, char &Key);
+  // A double click on Image1, or the menu's about and magazine items: a new
+  // about window (the magazine variant for TheVantorMagazine1), not kept.
+  void Image1DblClick(TObject *Sender);
+  // The reviewer's invitation to authors and publishers, with his account and
+  // address, in an information box.
+  void Reviewer1Click(TObject *Sender);
+  // Where the database's latest updates are published, in an information box.
+  void TomeviewontheWWW1Click(TObject *Sender);
 
   // The re-entrancy counter: 0 in editor mode and 1 in read-only mode at rest.
   std::int16_t UpdateLock() const { return FUpdateLock; }

@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Books.h"
 #include "ProgramOptions.h"
+#include "Screen.h"
+#include "SplashFm.h"
 #include "TableLocation.h"
 
 #include <QFileInfo>
@@ -19,6 +21,11 @@ int main(int argc, char **argv) {
   if (const auto status = AnswerStandardOptions(argc, argv, help)) return *status;
   TApplication application(argc, argv);
   application.Initialize();
+  // The splash shows, under the hourglass, while the review window is built
+  // and opens its table; it paints now, since no loop runs yet to paint it,
+  // and closes itself once the review window becomes active.
+  Screen->SetCursor(crHourGlass);
+  ShowSplashVariant(svSplash)->Repaint();
   TBookForm *bookForm = nullptr;
   application.CreateForm(bookForm);
   return application.Run();
