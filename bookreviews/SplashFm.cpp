@@ -5,8 +5,8 @@
 #include "Image.h"
 #include "Label.h"
 #include "Panel.h"
-#include "Screen.h"
 #include "Pictures.h"
+#include "Screen.h"
 
 namespace {
 

@@ -52,6 +52,25 @@ lp_wait_window() {
   return 1
 }
 
+# lp_wait_named PID NAME [TIMEOUT_S]: prints the id of PID's first visible
+# window whose title contains NAME (a program may show a splash window first).
+lp_wait_named() {
+  local pid=$1 name=$2 timeout=${3:-30} id i
+  for i in $(seq $((timeout * 10))); do
+    # xdotool may list a window that vanished while it looked at it (a splash
+    # closing), so each hit is checked once more while it still exists.
+    for id in $(xdotool search --onlyvisible --pid "$pid" --name "$name" 2>/dev/null); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || continue
+      xdotool getwindowname "$id" 2>/dev/null | grep -qF -- "$name" || continue
+      echo "$id"
+      return 0
+    done
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # lp_client_origin WINDOW: "X Y" of the window's client area on the screen
 # (xdotool's geometry counts the frame twice under openbox; xwininfo does not).
 lp_client_origin() {

@@ -3,6 +3,7 @@
 #include "Screen.h"
 #include "SysUtils.h"
 #include "detail/FormList.h"
+#include "detail/MessageText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -106,7 +107,7 @@ String TApplication::ExeName() const {
 }
 
 void TApplication::ShowException(const String &Message) {
-  QMessageBox box(QMessageBox::Critical, FTitle, Message, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, FTitle, lp::detail::MessageText(Message), QMessageBox::Ok);
   box.exec();
 }
 
@@ -169,7 +170,8 @@ int TApplication::MessageBox(const String &Text, const String &Caption, unsigned
   }
   QMessageBox::StandardButtons buttons;
   for (const Choice &c : choices) buttons |= c.button;
-  QMessageBox box(icon, Caption.isEmpty() ? FTitle : Caption, Text, buttons);
+  QMessageBox box(icon, Caption.isEmpty() ? FTitle : Caption, lp::detail::MessageText(Text),
+                  buttons);
   const int pressed = box.exec();
   for (const Choice &c : choices)
     if (pressed == c.button) return c.id;

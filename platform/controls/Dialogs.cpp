@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "detail/MessageText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ String BoxTitle() {
 } // namespace
 
 void ShowMessage(const String &Msg) {
-  QMessageBox box(QMessageBox::NoIcon, BoxTitle(), Msg, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, BoxTitle(), lp::detail::MessageText(Msg), QMessageBox::Ok);
   // The platform's boxes show their text literally; a message may quote input.
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -60,7 +61,7 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
   for (const auto &row : table)
     if (Buttons & row.button) buttons |= row.qt;
   if (!buttons) buttons = QMessageBox::Ok;
-  QMessageBox box(icon, title, Msg, buttons);
+  QMessageBox box(icon, title, lp::detail::MessageText(Msg), buttons);
   box.setTextFormat(Qt::PlainText);
   const int pressed = box.exec();
   for (const auto &row : table)

@@ -4,6 +4,7 @@
 #include "Books.h"
 
 #include "ComboBox.h"
+#include "ControlsTestSupport.h"
 #include "CurrencySettings.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
@@ -11,21 +12,26 @@
 #include "DbError.h"
 #include "ErrorLog.h"
 #include "Fields.h"
+#include "Image.h"
 #include "MemoryEngine.h"
 #include "Panel.h"
+#include "PopupMenu.h"
 #include "RadioGroup.h"
 #include "ReviewRecord.h"
+#include "SplashFm.h"
 
 #include "SysUtils.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -685,4 +691,190 @@ TEST(Keyboard, TabFollowsTheDataControlsOrder) {
                                  << (focused ? focused->Name().toStdString() : "nothing");
   }
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Commands: the code shortcuts, the popup menu, the about window, the boxes
+
+namespace {
+
+QLineEdit *Line(TDBEdit *edit) {
+  return edit->findChild<QLineEdit *>();
+}
+
+// The about windows alive now.
+std::vector<TSplash *> SplashWindows() {
+  std::vector<TSplash *> windows;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *splash = dynamic_cast<TSplash *>(w); splash && splash->isVisible())
+      windows.push_back(splash);
+  return windows;
+}
+
+} // namespace
+
+TEST(Commands, CodeShortcutsFillOnlyAnEmptyBox) {
+  const struct {
+    const char *name;
+    const char *typed;
+    const char *shown;
+  } rows[] = {
+      {"C", "C", "CD-ROM"},
+      {"D", "D", "Disk"},
+      {"N", "N", "None"},
+      {"O", "O", "On-line"},
+      {"lower-case c is typed", "c", "c"},
+      {"another letter is typed", "X", "X"},
+      {"C after text is typed", "AC", "AC"},
+      {"a filled box takes the next shortcut letter as typed", "NO", "NoneO"},
+  };
+  TTableDir table({TStored{}});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ClickNavigator(form.get(), nbInsert);
+    form->EditCode->SetFocus();
+    QTest::keyClicks(Line(form->EditCode), row.typed);
+    EXPECT_EQ(form->EditCode->Text(), row.shown);
+    EXPECT_EQ(Line(form->EditCode)->text(), row.shown);
+    ClickNavigator(form.get(), nbCancel);
+  }
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+TEST(Commands, AShortcutReachesTheFileWhenPosted) {
+  TTableDir table({TStored{}});
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    ClickNavigator(form.get(), nbInsert);
+    const std::pair<TDBEdit *, const char *> typed[] = {
+        {form->EditTitle, "Shortcut"}, {form->EditISBN, "1-1"}, {form->EditCode, "O"}};
+    for (auto [edit, text] : typed) {
+      edit->SetFocus();
+      QTest::keyClicks(Line(edit), text);
+    }
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Column("Code"), (std::vector<std::string>{"null", "On-line"}));
+}
+
+TEST(Commands, AShortcutOnABrowsedRecordFailsWhenTheBoxIsLeft) {
+  for (bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "editor mode before any edit" : "read-only mode");
+    TTableDir table({TStored{}});
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), editor ? EditorModeCode() : "");
+      ShowAndActivate(form.get());
+      form->EditCode->SetFocus();
+      QTest::keyClicks(Line(form->EditCode), "O");
+      EXPECT_EQ(form->EditCode->Text(), "On-line");
+      EXPECT_EQ(form->Table1->State(), dsBrowse) << "the shortcut starts no edit";
+      form->EditTitle->SetFocus();
+      EXPECT_EQ(errors.Messages, QStringList{"Dataset not in edit or insert mode"});
+      EXPECT_TRUE(form->EditCode->Focused()) << "the focus returns to the box";
+      QTest::keyClick(Line(form->EditCode), Qt::Key_Escape);
+      EXPECT_EQ(form->EditCode->Text(), "") << "Escape restores the box from the field";
+      form->EditTitle->SetFocus();
+      EXPECT_EQ(errors.Messages.size(), 1);
+    }
+    EXPECT_EQ(table.Bytes(), before);
+  }
+}
+
+TEST(Commands, PopupMenuItemsAndAccessKeys) {
+  TTableDir table({TStored{}});
+  TFormPtr form = CreateBookForm(table.Path(), "");
+  QStringList captions;
+  for (int i = 0; i < form->PopupMenu1->Items()->Count(); ++i)
+    captions << form->PopupMenu1->Items()->Items(i)->Caption();
+  const QString reviewer = QString::fromUtf8(ReviewerName());
+  EXPECT_EQ(captions,
+            (QStringList{"&About...", "The &Vantor Magazine...", "Tomeview on the &WWW...", "-",
+                         "&" + reviewer + " (aka " + ReviewerNickname() + ")..."}));
+  EXPECT_TRUE(form->N1->IsLine());
+  EXPECT_EQ(form->Panel1->PopupMenu(), form->PopupMenu1);
+  EXPECT_EQ(form->Image1->PopupMenu(), form->PopupMenu1);
+}
+
+TEST(Commands, AboutAndMagazineWindowsOpenAsNewWindows) {
+  TTableDir table({TStored{}});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), "");
+  ShowAndActivate(form.get());
+  const struct {
+    const char *name;
+    std::function<void()> open;
+    int height;
+  } rows[] = {
+      {"double click on Image1",
+       [&] { QTest::mouseDClick(form->Image1, Qt::LeftButton, {}, QPoint(30, 20)); }, 303},
+      {"About1", [&] { form->About1->Click(); }, 303},
+      {"TheVantorMagazine1", [&] { form->TheVantorMagazine1->Click(); }, 260},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(SplashWindows().empty());
+    row.open();
+    std::vector<TSplash *> opened = SplashWindows();
+    ASSERT_EQ(opened.size(), 1u);
+    TSplash *about = opened[0];
+    EXPECT_EQ(about->Owner(), nullptr);
+    EXPECT_EQ(about->ClientHeight(), row.height);
+    QPointer<QWidget> alive(about);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    // A second opening is a window of its own; it takes over and the first,
+    // deactivated, closes.
+    row.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+    opened = SplashWindows();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0], about);
+    // A click on the main window deactivates it, which closes it.
+    QPointer<QWidget> second(opened[0]);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(opened[0]));
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 2000));
+  }
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+TEST(Commands, InformationBoxesShowTheirLines) {
+  TTableDir table({TStored{}});
+  TFormPtr form = CreateBookForm(table.Path(), "");
+  auto setting = [](const char *value) { return QString::fromUtf8(value); };
+  const struct {
+    const char *name;
+    TMenuItem *item;
+    QStringList lines; // "*" stands for a line that only has to be there
+  } rows[] = {
+      {"Reviewer1",
+       form->Reviewer1,
+       {"*", "*", "*", "", setting(ReviewerName()) + " (aka " + setting(ReviewerNickname()) + ")",
+        setting(ReviewerStreet()), setting(ReviewerTown()), setting(ReviewerCountry())}},
+      {"TomeviewontheWWW1", form->TomeviewontheWWW1, {"*", setting(UpdatesAddress()), "*"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    BoxCloser box;
+    box.Arm();
+    row.item->Click();
+    ASSERT_EQ(box.Seen, 1);
+    EXPECT_EQ(box.Title, "Information");
+    const QStringList lines = box.Text.split(u'\n');
+    ASSERT_EQ(lines.size(), row.lines.size()) << box.Text.toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+      if (row.lines[i] != "*") EXPECT_EQ(lines[i], row.lines[i]) << "line " << i;
+  }
+  // The invitation names the reviewer's account.
+  BoxCloser box;
+  box.Arm();
+  form->Reviewer1->Click();
+  EXPECT_TRUE(box.Text.contains(setting(ReviewerAccount())));
 }

@@ -343,6 +343,25 @@ TEST(Boxes, ShowMessageAndMessageBoxCarryTheTitle) {
   EXPECT_EQ(box.Seen, 2);
 }
 
+TEST(Boxes, ACarriageReturnBreaksTheLine) {
+  TApplication app;
+  BoxCloser box;
+  const struct {
+    const char *name;
+    std::function<void(const String &)> show;
+  } boxes[] = {
+      {"ShowMessage", [](const String &m) { ShowMessage(m); }},
+      {"MessageDlg", [](const String &m) { MessageDlg(m, mtInformation, mbOK); }},
+      {"MessageBox", [&](const String &m) { app.MessageBox(m, "Note", MB_OK); }},
+      {"error box", [&](const String &m) { app.ShowException(m); }},
+  };
+  for (const auto &b : boxes) {
+    box.Arm();
+    b.show("lone\rCR LF\r\nempty line follows\r\rend");
+    EXPECT_EQ(box.Text, "lone\nCR LF\nempty line follows\n\nend") << b.name;
+  }
+}
+
 TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   TApplication app;
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -42,7 +42,7 @@ count0=$(sql 'SELECT COUNT(*) FROM tomeview;')
 start() {
   "$work/bin/bookreviews" "$@" &
   pid=$!
-  win=$(lp_wait_window "$pid" 60) || fail "bookreviews showed no window"
+  win=$(lp_wait_named "$pid" "Review Database" 60) || fail "bookreviews showed no window"
   read -r ox oy < <(lp_client_origin "$win")
   sleep 0.5
 }
@@ -165,7 +165,7 @@ start Ed.Kai
 second_pid=$!
 # Its first window is the error box with the engine's message; once that is
 # closed, the window opens without records.
-box=$(lp_wait_window "$second_pid" 60) || fail "the second copy showed nothing"
+box=$(lp_wait_named "$second_pid" bookreviews 60) || fail "the second copy showed nothing"
 xdotool windowactivate --sync "$box" key Return
 sleep 1
 kill -0 "$second_pid" 2>/dev/null || fail "the second copy did not open its window after the message"
