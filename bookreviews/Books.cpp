@@ -10,6 +10,7 @@
 #include "Fields.h"
 #include "Image.h"
 #include "Label.h"
+#include "OpenDialog.h"
 #include "Panel.h"
 #include "Pictures.h"
 #include "PopupMenu.h"
@@ -293,6 +294,7 @@ void TBookForm::CreateComponents() {
   DBImage1->SetFlat(true);
   Bold(DBImage1);
   DBImage1->SetTabOrder(6);
+  DBImage1->OnDblClick = Bind(this, &TBookForm::DBImage1DblClick);
 
   DBMemo1 = Place<TDBMemo>(this, ScrollBox, "DBMemo1", 6, 283, 607, 113);
   DBMemo1->SetDataSource(DataSource1);
@@ -301,6 +303,12 @@ void TBookForm::CreateComponents() {
   DBMemo1->SetScrollBars(ssVertical);
   Bold(DBMemo1);
   DBMemo1->SetTabOrder(7);
+
+  OpenDialog1 = new TOpenDialog(this);
+  OpenDialog1->SetName(QStringLiteral("OpenDialog1"));
+  OpenDialog1->SetTitle(QStringLiteral("Book Cover Bitmap"));
+  OpenDialog1->SetFilter(QStringLiteral("bitmap files|*.bmp"));
+  OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
   SetActiveControl(Panel1);
 }
@@ -427,6 +435,15 @@ void TBookForm::EditCodeKeyPress(TObject *, char &Key) {
     Key = 0;
     return;
   }
+}
+
+void TBookForm::DBImage1DblClick(TObject *) {
+  if (!Table1->Active()) return;
+  // A cover is only loaded where there is none.
+  if (!Table1Cover->IsNull()) return;
+  if (!OpenDialog1->Execute()) return;
+  Table1->Edit();
+  Table1Cover->LoadFromFile(OpenDialog1->FileName());
 }
 
 void TBookForm::Image1DblClick(TObject *Sender) {

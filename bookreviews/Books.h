@@ -21,6 +21,7 @@ class TImage;
 class TLabel;
 class TMemoField;
 class TMenuItem;
+class TOpenDialog;
 class TPanel;
 class TPopupMenu;
 class TRadioGroup;
@@ -108,6 +109,7 @@ public:
   TStringField *Table1Code;
   TMemoField *Table1Comments;
   TGraphicField *Table1Cover;
+  TOpenDialog *OpenDialog1;
 
   // Event handlers, bound by the constructor.
   // Start-up: currency settings, the cover's colour, the mode, the table's
@@ -128,6 +130,13 @@ public:
   // swallowed; every other key goes through unchanged. Only the box's text
   // changes: it reaches the field when the box is left or the record posted.
   void EditCodeKeyPress(TObject *Sender, char &Key);
+  // A double click on the cover: where the record has none, asks for a bitmap
+  // file, starts editing and loads the file into the cover; the record stays
+  // in editing until posted or cancelled. Nothing happens on a closed table,
+  // over a cover or when the dialog is cancelled. A read-only table fails
+  // after the dialog with "Cannot modify a read-only dataset" and nothing is
+  // loaded; a file that is no picture fails with the field's message.
+  void DBImage1DblClick(TObject *Sender);
   // A double click on Image1, or the menu's about and magazine items: a new
   // about window (the magazine variant for TheVantorMagazine1), not kept.
   void Image1DblClick(TObject *Sender);

@@ -24,12 +24,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -877,4 +879,138 @@ TEST(Commands, InformationBoxesShowTheirLines) {
   box.Arm();
   form->Reviewer1->Click();
   EXPECT_TRUE(box.Text.contains(setting(ReviewerAccount())));
+}
+
+// ---------------------------------------------------------------------------
+// Cover loading through the real file dialog
+
+namespace {
+
+// Answers the next file dialog: puts Answer into its file name box and
+// presses Return, or cancels when Answer is empty (typing the path key by key
+// is left to the end-to-end test under X: offscreen, the dialog's completion
+// keeps the Return). Records what
+// the dialog showed. Polls while it lives; the timer dies with it.
+class TDialogAnswer {
+public:
+  explicit TDialogAnswer(QString answer) : Answer(std::move(answer)) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start(10);
+  }
+  QString Answer;
+  QString Title;
+  QStringList Filters;
+  int Seen = 0;
+
+private:
+  void Poll() {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    FTimer.stop();
+    ++Seen;
+    Title = dialog->windowTitle();
+    Filters = dialog->nameFilters();
+    if (Answer.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(Answer);
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+  QTimer FTimer;
+};
+
+// A bitmap file of a given colour in Dir; returns its bytes.
+QByteArray WriteBitmap(const QString &path, QColor colour) {
+  QImage image(24, 32, QImage::Format_RGB32);
+  image.fill(colour);
+  EXPECT_TRUE(image.save(path, "BMP"));
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
+  TTableDir table({TStored{}});
+  QTemporaryDir pictures;
+  const QByteArray bytes = WriteBitmap(pictures.path() + "/scan.bmp", Qt::darkCyan);
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    // Typed without its extension: the dialog's default extension finds it.
+    TDialogAnswer answer(pictures.path() + "/scan");
+    QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(answer.Seen, 1);
+    EXPECT_EQ(answer.Title, "Book Cover Bitmap");
+    EXPECT_EQ(answer.Filters, QStringList{"bitmap files (*.bmp)"});
+    EXPECT_EQ(form->Table1->State(), dsEdit) << "the record stays in editing";
+    EXPECT_EQ(form->DBImage1->Picture().pixelColor(5, 5), QColor(Qt::darkCyan));
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+
+    // Over the cover now there, a double click does nothing.
+    TDialogAnswer none(pictures.path() + "/scan");
+    QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
+    QApplication::processEvents();
+    EXPECT_EQ(none.Seen, 0);
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+  }
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(table.File().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT Cover FROM tomeview", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const QByteArray stored(static_cast<const char *>(sqlite3_column_blob(st, 0)),
+                          sqlite3_column_bytes(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(stored, bytes);
+}
+
+TEST(Cover, FailurePathsLoadNothing) {
+  QTemporaryDir pictures;
+  WriteBitmap(pictures.path() + "/scan.bmp", Qt::darkCyan);
+  QFile notPicture(pictures.path() + "/notes.bmp");
+  ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+  notPicture.write("plain text, no picture");
+  notPicture.close();
+  const struct {
+    const char *name;
+    bool editor;
+    QString answer;
+    QStringList messages;
+  } rows[] = {
+      {"cancelled", true, "", {}},
+      {"read-only mode",
+       false,
+       pictures.path() + "/scan.bmp",
+       {"Cannot modify a read-only dataset"}},
+      {"not a picture",
+       true,
+       pictures.path() + "/notes.bmp",
+       {"File \"" + pictures.path() + "/notes.bmp\" does not hold a valid picture"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    TTableDir table({TStored{}});
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), row.editor ? EditorModeCode() : "");
+      ShowAndActivate(form.get());
+      TDialogAnswer answer(row.answer);
+      QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
+      EXPECT_EQ(answer.Seen, 1) << "the dialog shows in every mode";
+      EXPECT_EQ(errors.Messages, row.messages);
+      EXPECT_TRUE(form->DBImage1->Picture().isNull());
+      EXPECT_TRUE(form->Table1Cover->IsNull());
+      ClickNavigator(form.get(), row.editor ? nbCancel : nbFirst);
+    }
+    EXPECT_EQ(table.Bytes(), before);
+  }
 }
