@@ -531,7 +531,10 @@ TEST(Post, ATypedReviewLandsInTheFile) {
     ShowAndActivate(form.get());
     ClickNavigator(form.get(), nbInsert);
     const std::pair<TDBEdit *, const char *> typed[] = {
-        {form->EditTitle, "Posted Title"}, {form->EditISBN, "9-9"}, {form->EditPrice, "12.5"}};
+        {form->EditTitle, "Posted Title"},
+        {form->EditISBN, "9-9"},
+        {form->EditPrice, "12.5"},
+        {form->EditCode, "O"}}; // the shortcut for "On-line"
     for (auto [edit, text] : typed) {
       edit->SetFocus();
       QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
@@ -543,6 +546,7 @@ TEST(Post, ATypedReviewLandsInTheFile) {
   }
   EXPECT_EQ(table.Column("Title"), (std::vector<std::string>{"A Title", "Posted Title"}));
   EXPECT_EQ(table.Column("Price"), (std::vector<std::string>{"null", "12.5"}));
+  EXPECT_EQ(table.Column("Code"), (std::vector<std::string>{"null", "On-line"}));
 }
 
 TEST(Price, CurrencySettingsWhileBrowsingAndEditing) {
@@ -744,25 +748,6 @@ TEST(Commands, CodeShortcutsFillOnlyAnEmptyBox) {
     ClickNavigator(form.get(), nbCancel);
   }
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
-}
-
-TEST(Commands, AShortcutReachesTheFileWhenPosted) {
-  TTableDir table({TStored{}});
-  {
-    TErrorLog errors;
-    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
-    ShowAndActivate(form.get());
-    ClickNavigator(form.get(), nbInsert);
-    const std::pair<TDBEdit *, const char *> typed[] = {
-        {form->EditTitle, "Shortcut"}, {form->EditISBN, "1-1"}, {form->EditCode, "O"}};
-    for (auto [edit, text] : typed) {
-      edit->SetFocus();
-      QTest::keyClicks(Line(edit), text);
-    }
-    ClickNavigator(form.get(), nbPost);
-    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
-  }
-  EXPECT_EQ(table.Column("Code"), (std::vector<std::string>{"null", "On-line"}));
 }
 
 TEST(Commands, AShortcutOnABrowsedRecordFailsWhenTheBoxIsLeft) {
