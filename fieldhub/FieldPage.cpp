@@ -4,6 +4,7 @@
 #include "detail/FieldStore.h"
 #include "detail/Markup.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -31,28 +32,40 @@ inline char16_t *Put(char16_t *out, std::u16string_view text) {
 
 } // namespace
 
-void AppendFieldPage(std::u16string &out) {
+size_t FieldPageLength() {
   const detail::TFieldStore &store = detail::FieldStore;
   const char16_t *text = store.Text.data();
-  const size_t n = store.Count(), decoded = store.End();
+  const size_t decoded = store.End();
   // One pass over all decoded text sizes the page exactly.
-  const size_t extra = detail::MarkupExtra(text, text + decoded);
-  const size_t length = kPageHead.size() + kPageTail.size() +
-                        n * (kSeparator.size() + kLineEnd.size()) + decoded + extra;
-  const size_t start = out.size();
-  // Every field is followed by at least " < BR > " CR LF and the last lines.
+  return kPageHead.size() + kPageTail.size() +
+         store.Count() * (kSeparator.size() + kLineEnd.size()) + decoded +
+         detail::MarkupExtra(text, text + decoded);
+}
+
+char16_t *WriteFieldPage(char16_t *p, size_t length) {
+  const detail::TFieldStore &store = detail::FieldStore;
+  const char16_t *text = store.Text.data();
+  const char16_t *const pageEnd = p + length, *const textEnd = text + store.Text.size();
+  // Every field is followed by at least " < BR > " CR LF and the last lines,
+  // which is the room CopyEscaped may write past a field.
   static_assert(kLineEnd.size() + kPageTail.size() >= detail::kWriteSlack);
-  out.resize(start + length);
-  char16_t *p = out.data() + start;
   p = Put(p, kPageHead);
   const uint32_t *bounds = store.Bounds.data();
-  for (size_t k = 0; k < n; ++k, bounds += 2) {
-    p = detail::CopyEscaped(p, text + bounds[0], text + bounds[1]);
+  for (size_t k = 0, n = store.Count(); k < n; ++k, bounds += 2) {
+    p = detail::CopyEscaped(p, pageEnd, text + bounds[0], text + bounds[1], textEnd);
     p = Put(p, kSeparator);
-    p = detail::CopyEscaped(p, text + bounds[1], text + bounds[2]);
+    p = detail::CopyEscaped(p, pageEnd, text + bounds[1], text + bounds[2], textEnd);
     p = Put(p, kLineEnd);
   }
-  Put(p, kPageTail);
+  p = Put(p, kPageTail);
+  assert(p == pageEnd);
+  return p;
+}
+
+void AppendFieldPage(std::u16string &out) {
+  const size_t length = FieldPageLength(), start = out.size();
+  out.resize(start + length);
+  WriteFieldPage(out.data() + start, length);
 }
 
 std::u16string BuildFieldPage() {

@@ -99,25 +99,30 @@ char16_t AnsiToChar(unsigned code) {
 
 void ParseFormFields(std::u16string_view request) {
   detail::TFieldStore &store = detail::FieldStore;
-  std::vector<uint32_t> &bounds = store.Bounds;
-  // The lists restart as one pair, empty name and value.
-  bounds.assign(1, 0);
+  // The lists restart as one pair, empty name and value; a request too long
+  // for the 16-bit counters leaves them so.
+  if (request.size() > static_cast<size_t>(kMaxPosition)) {
+    store.Bounds.assign(3, 0);
+    store.Used = 3;
+    throw EIntOverflow();
+  }
+  // Room for the most any request of this length can make: one pair per
+  // character read, one character per character read (the page builder may
+  // read a little past the last field).
+  if (store.Bounds.size() < 2 * request.size() + 3) store.Bounds.resize(2 * request.size() + 3);
+  if (store.Text.size() < request.size() + detail::kReadSlack)
+    store.Text.resize(request.size() + detail::kReadSlack);
+  uint32_t *const firstBound = store.Bounds.data();
+  uint32_t *bound = firstBound;
+  *bound++ = 0;
   bool valueMode = false;
   // Closes the current pair at `at`: an unfinished name gets an empty value.
   auto closePair = [&](size_t at) {
-    if (!valueMode) bounds.push_back(static_cast<uint32_t>(at));
-    bounds.push_back(static_cast<uint32_t>(at));
+    if (!valueMode) *bound++ = static_cast<uint32_t>(at);
+    *bound++ = static_cast<uint32_t>(at);
   };
-  if (request.size() > static_cast<size_t>(kMaxPosition)) {
-    closePair(0);
-    throw EIntOverflow();
-  }
 
   const int32_t count = static_cast<int32_t>(request.size());
-  // Every step appends at most one character per character read; the page
-  // builder may read a little past the last field.
-  if (store.Text.size() < request.size() + detail::kReadSlack)
-    store.Text.resize(request.size() + detail::kReadSlack);
   const char16_t *text = request.data(); // text[i - 1] is the character at position i
   char16_t *const base = store.Text.data();
   char16_t *out = base;
@@ -149,7 +154,7 @@ void ParseFormFields(std::u16string_view request) {
         }
         if (!valueMode) {
           valueMode = true;
-          bounds.push_back(static_cast<uint32_t>(out - base));
+          *bound++ = static_cast<uint32_t>(out - base);
         }
         if (!atEnd && d == u'%') {
           --i; // the escape is decoded by the next iteration, into the value
@@ -208,9 +213,11 @@ void ParseFormFields(std::u16string_view request) {
     }
   } catch (const EIntOverflow &) {
     closePair(static_cast<size_t>(out - base));
+    store.Used = static_cast<size_t>(bound - firstBound);
     throw;
   }
   closePair(static_cast<size_t>(out - base));
+  store.Used = static_cast<size_t>(bound - firstBound);
 }
 
 } // namespace fieldhub

@@ -6,6 +6,7 @@
 #include "Server.h"
 #include "TypeLib.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -138,8 +139,7 @@ private:
   // Builds the response into a fresh string in *out; *out is untouched on failure.
   static HRESULT Respond(std::u16string_view meth, BSTR request, BSTR *out) {
     try {
-      std::u16string text = CreateStdResponseText(meth, BStrView(request));
-      BSTR fresh = BStrFrom(text);
+      BSTR fresh = CreateStdResponseString(meth, BStrView(request));
       if (!fresh) return E_OUTOFMEMORY;
       *out = fresh;
       return S_OK;
@@ -180,21 +180,50 @@ std::mutex &FieldsLock() {
   return lock;
 }
 
-std::u16string CreateStdResponseText(std::u16string_view meth, std::u16string_view request) {
-  if (DebugMode.load(std::memory_order_acquire)) {
-    // Shown outside the lock: a call waiting for its user must not stop the others.
-    if (TDebugUi ui = CurrentUi(); ui.ShowMessage) {
-      ui.ShowMessage(std::u16string(u"From Browser (Parameter 1):") + std::u16string(meth));
-      ui.ShowMessage(std::u16string(u"From Browser (Parameter 2):") + std::u16string(request));
-    }
+namespace {
+
+void ShowDebugBoxes(std::u16string_view meth, std::u16string_view request) {
+  if (!DebugMode.load(std::memory_order_acquire)) return;
+  // Shown outside the lock: a call waiting for its user must not stop the others.
+  if (TDebugUi ui = CurrentUi(); ui.ShowMessage) {
+    ui.ShowMessage(std::u16string(u"From Browser (Parameter 1):") + std::u16string(meth));
+    ui.ShowMessage(std::u16string(u"From Browser (Parameter 2):") + std::u16string(request));
   }
-  std::u16string response;
+}
+
+char16_t *Characters(std::u16string &text) {
+  return text.data();
+}
+char16_t *Characters(BSTR text) {
+  return text;
+}
+
+// The header block and the page, written by one pass into what MAKE(length)
+// returns (a buffer of `length` characters, or nullptr when memory runs out).
+template <typename TMake> auto BuildResponse(std::u16string_view request, TMake make) {
   std::lock_guard<std::mutex> lock(FieldsLock());
   ParseFormFields(request);
-  response.reserve(kHeaderBlock.size() + 256 + request.size() * 2);
-  response.append(kHeaderBlock);
-  AppendFieldPage(response);
+  const size_t page = FieldPageLength();
+  auto response = make(kHeaderBlock.size() + page);
+  if (char16_t *out = Characters(response)) {
+    std::memcpy(out, kHeaderBlock.data(), kHeaderBlock.size() * sizeof(char16_t));
+    WriteFieldPage(out + kHeaderBlock.size(), page);
+  }
   return response;
+}
+
+} // namespace
+
+std::u16string CreateStdResponseText(std::u16string_view meth, std::u16string_view request) {
+  ShowDebugBoxes(meth, request);
+  return BuildResponse(request, [](size_t length) { return std::u16string(length, u'\0'); });
+}
+
+BSTR CreateStdResponseString(std::u16string_view meth, std::u16string_view request) {
+  ShowDebugBoxes(meth, request);
+  return BuildResponse(request, [](size_t length) -> BSTR {
+    return length > UINT32_MAX ? nullptr : BStrAllocate(static_cast<uint32_t>(length));
+  });
 }
 
 HRESULT CreateRoutines(const IID &iid, void **object) {

@@ -39,6 +39,11 @@ std::mutex &FieldsLock();
 // Throws EIntOverflow (nothing is answered) or std::bad_alloc.
 std::u16string CreateStdResponseText(std::u16string_view meth, std::u16string_view request);
 
+// The same response as a new string the caller frees with SysFreeString,
+// built straight into it (the path of every call); nullptr when memory runs
+// out. Throws EIntOverflow.
+BSTR CreateStdResponseString(std::u16string_view meth, std::u16string_view request);
+
 // The default interface of `routines`: dual, so callable through this method
 // table or by name through IDispatch. Every string is passed by reference and
 // stays owned by the caller; a method that answers frees the old *response

@@ -9,15 +9,17 @@ namespace fieldhub::detail {
 
 // All decoded texts in one buffer, pair after pair, name before value:
 // pair k (from 0) has its name in Text[Bounds[2k], Bounds[2k + 1]) and its
-// value in Text[Bounds[2k + 1], Bounds[2k + 2]). Bounds has 2n + 1 entries.
-// Text only grows (its size is not the decoded length: Bounds.back() is), so a
-// steady stream of requests decodes without allocating.
+// value in Text[Bounds[2k + 1], Bounds[2k + 2]). The first Used entries of
+// Bounds (2n + 1 of them) are the current ones. Both buffers only grow (their
+// sizes are not what a decode filled), so a steady stream of requests decodes
+// without allocating and without checking for room per pair.
 struct TFieldStore {
   std::u16string Text;
   std::vector<uint32_t> Bounds{0, 0, 0};
+  size_t Used = 3;
 
-  size_t Count() const { return Bounds.size() / 2; }
-  size_t End() const { return Bounds.back(); }
+  size_t Count() const { return Used / 2; }
+  size_t End() const { return Bounds[Used - 1]; }
 };
 
 extern TFieldStore FieldStore;

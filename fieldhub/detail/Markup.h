@@ -3,6 +3,7 @@
 // has none, and the page builder's speed is that of this search.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,48 +48,6 @@ inline constexpr size_t kReadSlack = 8;
 // CR LF and "</BODY>" CR LF "</HTML>"), so CopyEscaped can store whole blocks.
 inline constexpr size_t kWriteSlack = 8;
 
-// Copies [p, end) to `out` with every markup character written as its
-// entity; returns the end of what it wrote. `out` must have room for the
-// escaped text (MarkupExtra more characters than the input) plus
-// kWriteSlack, and kReadSlack characters past `end` must be readable: blocks
-// of eight are loaded and stored whole, and what lies past the field is
-// overwritten by what the page puts next.
-inline char16_t *CopyEscaped(char16_t *out, const char16_t *p, const char16_t *end) {
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
-                quot = _mm_set1_epi16(u'"'), apos = _mm_set1_epi16(u'\'');
-  while (p < end) {
-    const size_t left = static_cast<size_t>(end - p);
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
-                                  _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot))),
-                     _mm_cmpeq_epi16(v, apos));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (left < 8) mask &= (1u << (2 * left)) - 1;
-    if (!mask) {
-      const size_t taken = left < 8 ? left : 8;
-      p += taken;
-      out += taken;
-      continue;
-    }
-    const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
-    p += plain;
-    out = PutEntity(out + plain, *p++);
-  }
-  return out;
-#else
-  for (; p < end; ++p) {
-    if (IsMarkup(*p))
-      out = PutEntity(out, *p);
-    else
-      *out++ = *p;
-  }
-  return out;
-#endif
-}
-
 // The number of characters the entities of [p, end) add to it: 4 for each
 // "&", 3 for "<" and ">", 5 for a double quote, 4 for "'".
 inline size_t MarkupExtra(const char16_t *p, const char16_t *end) {
@@ -132,6 +91,94 @@ inline size_t MarkupExtra(const char16_t *p, const char16_t *end) {
     }
   }
   return extra;
+}
+
+#if defined(__SSE2__)
+// Every entity padded to eight characters, so that one 16-byte store writes
+// any of them; row 0 (all zero) stands for a plain character, which is put
+// into the first lane instead. Length is what each row adds to the output.
+struct TEntityRows {
+  alignas(16) char16_t Text[6][8];
+  uint8_t Length[6];
+  uint8_t Row[0x80]; // markup character -> its row; every other one -> 0
+  constexpr TEntityRows() : Text{}, Length{1, 5, 4, 4, 6, 5}, Row{} {
+    const char16_t *const entities[] = {u"", u"&amp;", u"&lt;", u"&gt;", u"&quot;", u"&#39;"};
+    for (int row = 1; row < 6; ++row)
+      for (int k = 0; entities[row][k]; ++k) Text[row][k] = entities[row][k];
+    Row[u'&'] = 1;
+    Row[u'<'] = 2;
+    Row[u'>'] = 3;
+    Row[u'"'] = 4;
+    Row[u'\''] = 5;
+  }
+};
+inline constexpr TEntityRows kEntityRows;
+
+// One character, escaped, without a branch: dense markup (a field of "<")
+// costs no more than a few instructions per character. Stores 8 characters
+// at `out`; returns the end of what it meant to write.
+inline char16_t *PutEscaped(char16_t *out, char16_t c) {
+  const unsigned plain = c < 0x80 ? 0u : ~0u;
+  const unsigned row = kEntityRows.Row[c & 0x7F] & ~plain;
+  const unsigned keep = row == 0 ? 0xFFFFu : 0u;
+  const __m128i text =
+      _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i *>(kEntityRows.Text[row])),
+                   _mm_cvtsi32_si128(static_cast<int>(c & keep)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), text);
+  return out + kEntityRows.Length[row];
+}
+#endif
+
+// Copies [p, end) to `out` with every markup character written as its
+// entity; returns the end of what it wrote. `out` must have room for the
+// escaped text (MarkupExtra more characters than the input) plus
+// kWriteSlack, and kReadSlack characters past `end` must be readable: blocks
+// of eight are loaded and stored whole, and what lies past the field is
+// overwritten by what the page puts next. `outLimit` and `readLimit` are the
+// ends of the two buffers, checked in debug builds.
+inline char16_t *CopyEscaped(char16_t *out, [[maybe_unused]] const char16_t *outLimit,
+                             const char16_t *p, const char16_t *end,
+                             [[maybe_unused]] const char16_t *readLimit) {
+  assert(end + kReadSlack <= readLimit);
+  assert(out + (end - p) + MarkupExtra(p, end) + kWriteSlack <= outLimit);
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
+                quot = _mm_set1_epi16(u'"'), apos = _mm_set1_epi16(u'\'');
+  // Short fields (a name such as "a", many of them) cost less character by
+  // character than through the block search.
+  if (end - p < 4) {
+    for (; p < end; ++p) out = PutEscaped(out, *p);
+    return out;
+  }
+  while (p < end) {
+    const size_t left = static_cast<size_t>(end - p);
+    const size_t taken = left < 8 ? left : 8;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                                  _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot))),
+                     _mm_cmpeq_epi16(v, apos));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (left < 8) mask &= (1u << (2 * left)) - 1;
+    if (!mask) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+      p += taken;
+      out += taken;
+      continue;
+    }
+    // A block with markup: character by character, each one store.
+    for (const char16_t *blockEnd = p + taken; p < blockEnd; ++p) out = PutEscaped(out, *p);
+  }
+  return out;
+#else
+  for (; p < end; ++p) {
+    if (IsMarkup(*p))
+      out = PutEntity(out, *p);
+    else
+      *out++ = *p;
+  }
+  return out;
+#endif
 }
 
 } // namespace fieldhub::detail

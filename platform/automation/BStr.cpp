@@ -26,6 +26,10 @@ BSTR Allocate(uint32_t length) {
 
 } // namespace
 
+BSTR BStrAllocate(uint32_t length) {
+  return Allocate(length);
+}
+
 BSTR SysAllocString(const OLECHAR *text) {
   if (!text) return SysAllocStringLen(nullptr, 0);
   return SysAllocStringLen(text, static_cast<uint32_t>(std::char_traits<char16_t>::length(text)));

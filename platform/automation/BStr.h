@@ -24,6 +24,12 @@ BSTR SysAllocString(const OLECHAR *text);
 // length cannot be represented (over 0x7FFFFFFE code units).
 BSTR SysAllocStringLen(const OLECHAR *text, uint32_t length);
 
+// A string of `length` code units whose characters are not set: the caller
+// writes every one before the string is read (for text built in place,
+// without first filling it). The NUL after them is set. Returns nullptr when
+// memory runs out or the length cannot be represented.
+BSTR BStrAllocate(uint32_t length);
+
 // Replaces *target with a copy of text[0, length) and frees the old string.
 // Returns false (and leaves *target as it was) when memory runs out or
 // target is null. `text` may point into *target.

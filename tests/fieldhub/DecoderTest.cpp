@@ -4,9 +4,11 @@
 #include "FieldPage.h"
 #include "FormFields.h"
 #include "TestText.h"
+#include "detail/FieldStore.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +200,46 @@ TEST(BuildFieldPage, EscapesMarkupInNamesAndValues) {
     std::u16string page = BuildFieldPage();
     EXPECT_NE(page.find(row.FieldLine + u" < BR > \r\n"), std::u16string::npos)
         << row.Note << ": " << Show(page);
+  }
+}
+
+// Fields of every length around the page builder's block of eight
+// characters, plain or markup, in buffers of exactly their size (the decoder's
+// made afresh, the page's its exact length): the page is what writing each
+// character on its own gives, and nothing is read or written past the slack
+// the builder may use (AddressSanitizer and the builder's debug checks).
+TEST(BuildFieldPage, FieldsOfEveryLengthAroundTheBlockSize) {
+  auto escaped = [](std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text) {
+      switch (c) {
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
+      }
+    }
+    return out;
+  };
+  for (size_t length = 0; length <= 34; ++length) {
+    for (const char16_t *fill : {u"a", u"<", u"a<\"b"}) {
+      std::u16string value;
+      for (size_t k = 0; k < length; ++k)
+        value += fill[k % std::char_traits<char16_t>::length(fill)];
+      const std::u16string request = u"v=" + value;
+      std::u16string().swap(detail::FieldStore.Text);
+      ParseFormFields(request);
+      const size_t size = FieldPageLength();
+      auto page = std::make_unique<char16_t[]>(size);
+      ASSERT_EQ(WriteFieldPage(page.get(), size), page.get() + size);
+      EXPECT_EQ(std::u16string_view(page.get(), size),
+                ExpectedPage(u"v: " + escaped(value) + u" < BR > \r\n"))
+          << "length " << length << ": " << Show(request);
+    }
   }
 }
 

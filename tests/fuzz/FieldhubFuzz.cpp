@@ -5,10 +5,15 @@
 // own (every decoded "<" is escaped). The fast decoder and page are also
 // compared with a plain one-character-at-a-time model of the same rules.
 // AddressSanitizer catches any read past the request, which lives in a buffer
-// of exactly its size.
+// of exactly its size; the decoder's buffer is made afresh for each input and
+// the page is also written into a buffer of exactly its length, so the fast
+// paths' reads and writes past a field (the slack the page builder is
+// allowed) are checked at every length, and the builder's own checks of that
+// slack (assertions) are compiled in.
 #include "ExpectedPage.h"
 #include "FieldPage.h"
 #include "FormFields.h"
+#include "detail/FieldStore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     text[pad + k] = wide ? static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8)) : data[k];
   const std::u16string_view request(text.get(), length);
 
+  // A fresh decoder buffer, sized for this request alone.
+  std::u16string().swap(fieldhub::detail::FieldStore.Text);
   bool overflowed = false;
   try {
     fieldhub::ParseFormFields(request);
@@ -191,5 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     lines += EscapeModel(names[k]) + u": " + EscapeModel(values[k]) + std::u16string(kFieldLineEnd);
   const std::u16string expected = ExpectedPage(lines);
   Check(page == expected);
+
+  const size_t pageLength = fieldhub::FieldPageLength();
+  Check(pageLength == page.size());
+  auto exact = std::make_unique<char16_t[]>(pageLength);
+  Check(fieldhub::WriteFieldPage(exact.get(), pageLength) == exact.get() + pageLength);
+  Check(std::u16string_view(exact.get(), pageLength) == page);
   return 0;
 }
