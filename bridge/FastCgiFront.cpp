@@ -165,6 +165,9 @@ private:
     if (method != "HEAD") FText.append(reply.Body);
     PutStream(out, kStdout, FId, FText);
     PutEndRequest(out, FId, kRequestComplete);
+    // A big request is not kept for the connection's next ones.
+    for (std::string *buffer : {&FBody, &FText, &FParamBytes})
+      if (buffer->capacity() > 64 * 1024) std::string().swap(*buffer);
     return FKeepConnection ? srAnswered : srClose;
   }
 

@@ -19,6 +19,8 @@ namespace bridge {
 namespace {
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// The most memory a connection keeps for bodies between requests.
+constexpr std::size_t kKeptBody = 64 * 1024;
 
 // The Date header, formatted once a second per thread: formatting it per
 // answer would take the C library's time zone lock every time.
@@ -130,6 +132,8 @@ private:
                                        ? std::string_view()
                                        : std::string_view(FTarget).substr(question + 1);
     FHandler.Answer(*FRoute, FRoute->Kind == TRouteKind::rkCallWithBody ? FBody : query, FReply);
+    // A big body is not kept for the connection's next requests.
+    if (FBody.capacity() > kKeptBody) std::string().swap(FBody);
     return Answer(out);
   }
 

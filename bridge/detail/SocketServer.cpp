@@ -295,6 +295,10 @@ private:
     }
     c->Out.clear();
     c->Sent = 0;
+    // A big request or answer must not keep its memory for the connection's
+    // whole life: a thousand idle connections would hold a gigabyte.
+    if (c->Out.capacity() > kReadChunk) std::string().swap(c->Out);
+    if (c->In.empty() && c->In.capacity() > kReadChunk) std::string().swap(c->In);
     if (c->CloseAfterSend) {
       shutdown(c->Fd, SHUT_WR);
       Enter(c, TConnection::csLingering);

@@ -59,4 +59,12 @@ exec 3<&-
 fh_check_parallel "$base"
 
 fh_stop "$FH_PID" "$FH_LOG"
+
+# --expose: only the listed classes answer; the others are as if not registered.
+fh_serve --expose fieldhub.elsewhere
+expect_eq "class not exposed" 404 "$(status GET "http://127.0.0.1:$FH_PORT/fieldhub.routines/DoGet?a=1")"
+fh_stop "$FH_PID" "$FH_LOG"
+fh_serve --expose fieldhub.routines --expose fieldhub.elsewhere
+expect_eq "class exposed" 200 "$(status GET "http://127.0.0.1:$FH_PORT/fieldhub.routines/DoGet?a=1")"
+fh_stop "$FH_PID" "$FH_LOG"
 echo PASS
