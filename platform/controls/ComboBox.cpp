@@ -40,14 +40,21 @@ TComboBox::TComboBox(TComponent *AOwner) : TWinControl(AOwner), FCombo(new QComb
       Change();
     });
   });
-  QObject::connect(FCombo, &QComboBox::editTextChanged, this, [this](const QString &) {
-    if (FSyncing || FStyle != csDropDown || !FCombo->lineEdit() || !FCombo->lineEdit()->hasFocus())
-      return;
-    CallGuarded(this, [this] {
-      SyncText();
-      Change();
+  WatchTyping();
+}
+
+void TComboBox::WatchTyping() {
+  // Only what the user types into the edit field: a choice from the list
+  // also rewrites the edit text, and must raise OnChange once, after OnClick.
+  if (QLineEdit *edit = FCombo->lineEdit()) {
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &) {
+      if (FSyncing || FStyle != csDropDown) return;
+      CallGuarded(this, [this] {
+        SyncText();
+        Change();
+      });
     });
-  });
+  }
 }
 
 TComboBox::~TComboBox() = default;
@@ -57,7 +64,10 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
   FStyle = Value;
   FSyncing = true;
   FCombo->setEditable(Value == csDropDown);
-  if (Value == csDropDown) FCombo->setInsertPolicy(QComboBox::NoInsert);
+  if (Value == csDropDown) {
+    FCombo->setInsertPolicy(QComboBox::NoInsert);
+    WatchTyping();
+  }
   FSyncing = false;
   SyncText();
 }

@@ -40,6 +40,7 @@ protected:
 
 private:
   void SyncText();
+  void WatchTyping();
 
   QComboBox *FCombo; // the native body, owned by the widget tree
   TComboBoxStyle FStyle = csDropDown;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QScreen>
+#include <algorithm>
 
 using lp::detail::AllForms;
 
@@ -36,6 +37,28 @@ QStringList TScreen::Fonts() const {
   QStringList families = QFontDatabase::families();
   families.sort(Qt::CaseInsensitive);
   return families;
+}
+
+TRect TScreen::MonitorWorkArea(TPoint P) const {
+  const QPoint point(P.X, P.Y);
+  QScreen *best = QGuiApplication::screenAt(point);
+  if (!best) {
+    // The nearest monitor: the smallest distance from P to its rectangle.
+    long long bestDistance = -1;
+    for (QScreen *s : QGuiApplication::screens()) {
+      const QRect g = s->geometry();
+      const long long dx = std::max({g.left() - P.X, 0, P.X - g.right()});
+      const long long dy = std::max({g.top() - P.Y, 0, P.Y - g.bottom()});
+      const long long distance = dx * dx + dy * dy;
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        best = s;
+      }
+    }
+  }
+  if (!best) return TRect{};
+  const QRect a = best->availableGeometry();
+  return Rect(a.left(), a.top(), a.left() + a.width(), a.top() + a.height());
 }
 
 int TScreen::Width() const {

@@ -21,6 +21,10 @@ public:
   QStringList Fonts() const;
   int Width() const;
   int Height() const;
+  // The part of the monitor at screen point P that windows may use (without
+  // the desktop's panels), in screen coordinates; for a point outside every
+  // monitor, the nearest monitor's. Empty without any monitor.
+  TRect MonitorWorkArea(TPoint P) const;
   // The resolution the forms were designed at and are laid out in.
   int PixelsPerInch() const { return 96; }
   int FormCount() const;

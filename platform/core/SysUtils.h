@@ -44,6 +44,12 @@ class EInvalidOperation : public Exception {
 public:
   using Exception::Exception;
 };
+// An object is not of the class a cast requires; the platform's message is
+// "Invalid class typecast".
+class EInvalidCast : public Exception {
+public:
+  using Exception::Exception;
+};
 
 // Reports an exception that left an event handler. The application installs
 // one that shows its standard error box; the default writes the message to

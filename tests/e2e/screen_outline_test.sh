@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 
-probe=$LP_BUILD_DIR/tests/controls/screen_outline_probe
+probe=$LP_BUILD_DIR/test-bin/screen_outline_probe
 work=$(mktemp -d)
 lp_start_x 800x600
 stop_all() {

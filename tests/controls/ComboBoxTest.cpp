@@ -1,0 +1,41 @@
+// The combo box's events as a user raises them: a choice from the list
+// clicks, then changes once; typing only changes.
+#include "ComboBox.h"
+#include "Application.h"
+#include "ControlsTestSupport.h"
+#include "Form.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ComboBox, AChoiceClicksThenChangesOnceAndTypingChanges) {
+  TApplication app;
+  TForm *form = CreateForm<TForm>(nullptr);
+  auto *box = new TComboBox(form);
+  box->SetParent(form);
+  box->SetItems({"8", "9", "10"});
+  box->SetText("9");
+  std::vector<std::string> log;
+  box->OnClick = [&](TObject *) { log.push_back("click " + box->Text().toStdString()); };
+  box->OnChange = [&](TObject *) { log.push_back("change " + box->Text().toStdString()); };
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  box->SetFocus();
+
+  QTest::keyClick(box->findChild<QComboBox *>(), Qt::Key_Down);
+  EXPECT_EQ(log, (std::vector<std::string>{"click 10", "change 10"}));
+  log.clear();
+  QTest::keyClicks(box->findChild<QLineEdit *>(), "x");
+  EXPECT_EQ(log, (std::vector<std::string>{"change 10x"}));
+  log.clear();
+  box->SetText("8");
+  box->SetItemIndex(1);
+  EXPECT_TRUE(log.empty()) << "changes from code raise nothing";
+  delete form;
+}
+
+} // namespace

@@ -1,0 +1,360 @@
+// The toolbar panel: its events, visibility switch, caption strip, the list
+// of toolbars, and the docking step at each edge and floating.
+#include "ComboBox.h"
+#include "Panel.h"
+#include "Screen.h"
+#include "SpeedButton.h"
+#include "ToolbarTestSupport.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(FloatPnl, EventsCarryTheControlAsSender) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3);
+  TFloatPnl *buttons = host.AddToolbar(DemoItems1);
+  Strings log;
+  for (TFloatPnl *t : {toolbar, buttons}) {
+    t->OnButtonClick = [&](TObject *s) {
+      log.push_back("click " + dynamic_cast<TComponent *>(s)->Name().toStdString());
+    };
+    t->OnChange = [&](TObject *s) {
+      log.push_back("change " + dynamic_cast<TComponent *>(s)->Name().toStdString());
+    };
+  }
+  host.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.Form));
+
+  QTest::mouseClick(dynamic_cast<TSpeedButton *>(buttons->FindComponent("C_NEW")), Qt::LeftButton,
+                    {}, QPoint(5, 5));
+  EXPECT_EQ(log, (Strings{"click C_NEW"}));
+
+  log.clear();
+  auto *size = dynamic_cast<TComboBox *>(toolbar->FindComponent("C_SIZE"));
+  size->SetFocus();
+  QTest::keyClick(size->findChild<QComboBox *>(), Qt::Key_Down); // a choice from the list
+  EXPECT_EQ(log, (Strings{"click C_SIZE", "change C_SIZE"}));
+
+  log.clear();
+  QTest::keyClicks(size->findChild<QLineEdit *>(), "7");
+  EXPECT_EQ(log, (Strings{"change C_SIZE"})) << "typing changes, it does not click";
+}
+
+TEST(FloatPnl, TheListOfToolbarsLivesWithThem) {
+  ASSERT_EQ(ToolbarList(), nullptr);
+  auto *a = new TFloatPnl(nullptr);
+  auto *b = new TFloatPnl(nullptr);
+  ASSERT_NE(ToolbarList(), nullptr);
+  EXPECT_EQ(*ToolbarList(), (std::vector<TFloatPnl *>{a, b}));
+  delete a;
+  EXPECT_EQ(*ToolbarList(), (std::vector<TFloatPnl *>{b}));
+  delete b;
+  EXPECT_EQ(ToolbarList(), nullptr) << "gone with the last toolbar";
+  TFloatPnl c(nullptr);
+  EXPECT_EQ(*ToolbarList(), (std::vector<TFloatPnl *>{&c})) << "a fresh list";
+}
+
+TEST(FloatPnl, ConstructedAsAnEmptyTopToolbar) {
+  THost host;
+  auto *toolbar = new TFloatPnl(host.Form);
+  toolbar->SetParent(host.Form);
+  EXPECT_EQ(toolbar->Caption(), "Floating Toolbar");
+  EXPECT_EQ(toolbar->DropPos(), dpTop);
+  EXPECT_EQ(toolbar->Align(), alTop);
+  EXPECT_EQ(toolbar->Height(), 32);
+  EXPECT_TRUE(toolbar->VisibleDock());
+  EXPECT_EQ(toolbar->ControlCount(), 0) << "nothing until Items is assigned";
+  EXPECT_EQ(toolbar->HostControl(), nullptr);
+  ASSERT_NE(toolbar->FloatWindow(), nullptr);
+  EXPECT_FALSE(toolbar->FloatWindow()->Visible());
+  EXPECT_EQ(toolbar->FloatWindow()->Owner(), nullptr);
+}
+
+// A form-filling panel that shows the room the dock panels leave.
+TPanel *AddRest(THost &host) {
+  auto *rest = new TPanel(host.Form);
+  rest->SetParent(host.Form);
+  rest->SetAlign(alClient);
+  return rest;
+}
+
+TEST(FloatPnl, DockingAtEachEdge) {
+  // The form's client area is 424 x 382; a dock panel's raised bevel
+  // leaves its toolbars 30 pixels across.
+  const struct {
+    TDropPosition where;
+    const char *dock;
+    TAlign dockAlign, toolbarAlign;
+    TRect dockBounds, toolbarBounds, rest;
+  } rows[] = {
+      {dpTop, "FloatDockTop", alTop, alLeft, Rect(0, 0, 424, 32), Rect(1, 1, 400, 31),
+       Rect(0, 32, 424, 382)},
+      {dpBottom, "FloatDockBottom", alBottom, alLeft, Rect(0, 350, 424, 382), Rect(1, 1, 400, 31),
+       Rect(0, 0, 424, 350)},
+      {dpLeft, "FloatDockLeft", alLeft, alTop, Rect(0, 0, 32, 382), Rect(1, 1, 31, 288),
+       Rect(32, 0, 424, 382)},
+      {dpRight, "FloatDockRight", alRight, alTop, Rect(392, 0, 424, 382), Rect(1, 1, 31, 288),
+       Rect(0, 0, 392, 382)},
+  };
+  for (const auto &row : rows) {
+    THost host;
+    TPanel *rest = AddRest(host);
+    TFloatPnl *toolbar = host.AddToolbar(DemoItems1, row.where);
+    auto *dock = dynamic_cast<TFloatDock *>(host.Form->FindComponent(row.dock));
+    ASSERT_NE(dock, nullptr) << row.dock;
+    EXPECT_EQ(dock->Owner(), host.Form) << row.dock;
+    EXPECT_EQ(dock->Parent(), host.Form) << row.dock;
+    EXPECT_EQ(dock->Align(), row.dockAlign) << row.dock;
+    EXPECT_EQ(dock->Caption(), "") << row.dock;
+    EXPECT_EQ(dock->BevelOuter(), bvRaised) << row.dock;
+    EXPECT_EQ(dock->BoundsRect(), row.dockBounds) << row.dock;
+    EXPECT_EQ(toolbar->Parent(), dock) << row.dock;
+    EXPECT_EQ(toolbar->Owner(), host.Form) << row.dock;
+    EXPECT_EQ(toolbar->Align(), row.toolbarAlign) << row.dock;
+    EXPECT_EQ(toolbar->BoundsRect(), row.toolbarBounds) << row.dock;
+    EXPECT_EQ(toolbar->HostControl(), host.Form) << row.dock;
+    EXPECT_EQ(rest->BoundsRect(), row.rest) << row.dock << ": the band the dock takes";
+    EXPECT_EQ(host.Form->ComponentCount(), 4) << row.dock << ": images, rest, toolbar, one dock";
+  }
+}
+
+TEST(FloatPnl, ToolbarsShareADockPanel) {
+  THost host;
+  TFloatPnl *first = host.AddToolbar(DemoItems3, dpTop);
+  TFloatPnl *second = host.AddToolbar(DemoItems3, dpTop);
+  TFloatPnl *column = host.AddToolbar(DemoItems2, dpLeft);
+  ASSERT_EQ(first->Parent(), second->Parent());
+  // Side by side from the left, in the order of their Left before they came.
+  const TControl *left = first->Left() < second->Left() ? first : second;
+  const TControl *right = left == first ? second : first;
+  EXPECT_EQ(left->Left(), 1);
+  EXPECT_EQ(left->Left() + left->Width(), right->Left());
+  EXPECT_EQ(column->Parent()->Name(), "FloatDockLeft");
+}
+
+TEST(FloatPnl, TheTidyStepDestroysAnEmptyDockPanel) {
+  THost host;
+  TPanel *rest = AddRest(host);
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems1, dpTop);
+  ASSERT_NE(host.Form->FindComponent("FloatDockTop"), nullptr);
+  toolbar->SetDropPos(dpLeft);
+  toolbar->BuildControls();
+  toolbar->DockToolbar(0, 0);
+  EXPECT_EQ(host.Form->FindComponent("FloatDockTop"), nullptr);
+  EXPECT_NE(host.Form->FindComponent("FloatDockLeft"), nullptr);
+  EXPECT_EQ(rest->BoundsRect(), Rect(32, 0, 424, 382)) << "the top band is free again";
+}
+
+TEST(FloatPnl, FloatingInItsOwnWindow) {
+  THost host;
+  TPanel *rest = AddRest(host);
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems1, dpTop);
+  toolbar->SetFloatPosX(50);
+  toolbar->SetFloatPosY(60);
+  toolbar->SetDropPos(dpFloat);
+  toolbar->BuildControls();
+  toolbar->DockToolbar(0, 0);
+  TForm *window = toolbar->FloatWindow();
+  EXPECT_EQ(toolbar->Parent(), window);
+  EXPECT_EQ(toolbar->Align(), alClient);
+  EXPECT_EQ(window->BorderStyle(), bsNone);
+  EXPECT_EQ(window->FormStyle(), fsStayOnTop);
+  EXPECT_EQ(window->Caption(), "Floating Toolbar");
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->BoundsRect(), Rect(50, 60, 50 + 399, 60 + 52));
+  EXPECT_EQ(toolbar->BoundsRect(), Rect(0, 0, 399, 52));
+  EXPECT_EQ(host.Form->FindComponent("FloatDockTop"), nullptr);
+  EXPECT_EQ(rest->BoundsRect(), Rect(0, 0, 424, 382));
+  EXPECT_EQ(toolbar->HostControl(), host.Form) << "the host stays while floating";
+
+  toolbar->SetDropPos(dpBottom);
+  toolbar->BuildControls();
+  toolbar->DockToolbar(0, 0);
+  EXPECT_FALSE(window->Visible()) << "hidden while docked";
+  EXPECT_EQ(toolbar->Parent()->Name(), "FloatDockBottom");
+}
+
+TEST(FloatPnl, AFloatingWindowAlwaysOpensWithinReach) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char *name;
+    int x, y;
+    TPoint want;
+  } rows[] = {
+      {"inside", 30, 40, {30, 40}},
+      {"above and left of every screen", -500, -400, {area.left(), area.top()}},
+      {"below and right of every screen",
+       50000,
+       40000,
+       {area.right() + 1 - 182, area.bottom() + 1 - 52}},
+      {"hanging over the right edge", area.right() - 20, 40, {area.right() + 1 - 182, 40}},
+  };
+  for (const auto &row : rows) {
+    THost host;
+    TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpTop);
+    toolbar->SetFloatPosX(row.x);
+    toolbar->SetFloatPosY(row.y);
+    toolbar->SetDropPos(dpFloat);
+    toolbar->BuildControls();
+    toolbar->DockToolbar(0, 0);
+    const TForm *window = toolbar->FloatWindow();
+    EXPECT_EQ((TPoint{window->Left(), window->Top()}), row.want) << row.name;
+  }
+}
+
+TEST(FloatPnl, VisibleDockShowsAndHidesTheDockPanelWithTheToolbar) {
+  THost host;
+  TPanel *rest = AddRest(host);
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems2, dpLeft);
+  auto *dock = dynamic_cast<TFloatDock *>(host.Form->FindComponent("FloatDockLeft"));
+  toolbar->SetVisibleDock(false);
+  EXPECT_FALSE(toolbar->Visible());
+  EXPECT_FALSE(dock->Visible());
+  EXPECT_EQ(rest->BoundsRect(), Rect(0, 0, 424, 382));
+  toolbar->SetVisibleDock(true);
+  EXPECT_TRUE(toolbar->Visible());
+  EXPECT_TRUE(dock->Visible());
+  EXPECT_EQ(rest->BoundsRect(), Rect(32, 0, 424, 382));
+
+  // The same value again does nothing at all: not even the docking step.
+  toolbar->SetDropPos(dpTop);
+  toolbar->SetVisibleDock(true);
+  EXPECT_EQ(toolbar->Parent(), dock);
+  // Visible written directly neither re-docks nor changes VisibleDock.
+  toolbar->SetVisible(false);
+  EXPECT_TRUE(toolbar->VisibleDock());
+  EXPECT_TRUE(dock->Visible());
+}
+
+TEST(FloatPnl, ADockPanelShowsWhileAnyOfItsToolbarsShows) {
+  THost host;
+  TFloatPnl *a = host.AddToolbar(DemoItems3, dpTop);
+  TFloatPnl *b = host.AddToolbar(DemoItems3, dpTop);
+  TWinControl *dock = a->Parent();
+  a->SetVisibleDock(false);
+  EXPECT_TRUE(dock->Visible()) << "b still shows";
+  b->SetVisibleDock(false);
+  EXPECT_FALSE(dock->Visible());
+  a->SetVisibleDock(true);
+  EXPECT_TRUE(dock->Visible()) << "the last child is hidden, the first shows";
+}
+
+TEST(FloatPnl, VisibleDockOfAFloatingToolbarSwitchesItsWindow) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpFloat);
+  TForm *window = toolbar->FloatWindow();
+  EXPECT_EQ((TPoint{window->Left(), window->Top()}), (TPoint{0, 0}));
+  ASSERT_TRUE(window->Visible());
+  window->SetBounds(300, 200, window->Width(), window->Height());
+  toolbar->SetVisibleDock(false);
+  EXPECT_FALSE(window->Visible());
+  toolbar->SetVisibleDock(true);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ((TPoint{window->Left(), window->Top()}), (TPoint{0, 0})) << "back at FloatPos";
+}
+
+TEST(FloatPnl, AHostComponentWithADockNameMustBeADockPanel) {
+  THost host;
+  auto *impostor = new TPanel(host.Form);
+  impostor->SetName("FloatDockBottom");
+  auto *toolbar = new TFloatPnl(host.Form);
+  toolbar->SetParent(host.Form);
+  toolbar->SetDropPos(dpBottom);
+  TStringList lines(DemoItems3);
+  try {
+    toolbar->SetItems(&lines);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidCast &e) {
+    EXPECT_EQ(e.Message(), "Invalid class typecast");
+  }
+  EXPECT_EQ(toolbar->Parent(), host.Form) << "the docking step stopped";
+}
+
+TEST(FloatPnl, TheCaptionStripShowsOnlyWhileFloating) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpTop);
+  const QColor strip = ColorToQColor(clActiveCaption);
+  auto stripPixels = [&] {
+    const QImage image = toolbar->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == strip;
+    return n;
+  };
+  EXPECT_EQ(stripPixels(), 0) << "docked: no caption at all";
+
+  toolbar->SetDropPos(dpFloat);
+  toolbar->BuildControls();
+  toolbar->DockToolbar(0, 0);
+  const QImage image = toolbar->grab().toImage();
+  const int w = toolbar->Width();
+  EXPECT_EQ(image.pixelColor(w - 6, 18), strip) << "the strip's far end";
+  EXPECT_EQ(image.pixelColor(4, 4), strip) << "its corner";
+  EXPECT_NE(image.pixelColor(w - 4, 10), strip) << "it ends 4 pixels short of the right";
+  EXPECT_NE(image.pixelColor(10, 20), strip) << "it ends above y = 20";
+  int white = 0;
+  for (int x = 5; x < 100; ++x)
+    for (int y = 5; y < 20; ++y) white += image.pixelColor(x, y) == QColor(Qt::white);
+  EXPECT_GT(white, 20) << "the caption in white letters";
+  EXPECT_EQ(
+      stripPixels(), (w - 8) * 16 - white -
+                         [&] {
+                           int other = 0;
+                           for (int y = 4; y < 20; ++y)
+                             for (int x = 4; x < w - 4; ++x) {
+                               const QColor c = image.pixelColor(x, y);
+                               other += c != strip && c != QColor(Qt::white);
+                             }
+                           return other;
+                         }())
+      << "the strip lies within (4, 4)-(Width - 4, 20)";
+}
+
+TEST(FloatPnl, ANewCaptionWaitsForTheNextRepaint) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpFloat);
+  TForm *window = toolbar->FloatWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::qWait(20);
+  struct TPaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      Paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  toolbar->installEventFilter(&counter);
+  toolbar->SetCaption("Another");
+  QTest::qWait(50);
+  EXPECT_EQ(counter.Paints, 0);
+  EXPECT_EQ(toolbar->Caption(), "Another");
+  toolbar->removeEventFilter(&counter);
+}
+
+TEST(FloatPnl, DestroyingAFloatingToolbarTakesItsWindow) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpFloat);
+  QPointer<TForm> window = toolbar->FloatWindow();
+  ASSERT_EQ(toolbar->Parent(), window.data());
+  delete toolbar;
+  EXPECT_TRUE(window.isNull());
+}
+
+TEST(FloatPnl, AnImageListThatGoesIsForgotten) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems2, dpLeft);
+  delete host.Images;
+  EXPECT_EQ(toolbar->SmallImageList(), nullptr);
+  toolbar->BuildControls();
+  EXPECT_TRUE(dynamic_cast<TSpeedButton *>(toolbar->Controls(0))->Glyph()->Empty());
+}
+
+} // namespace
