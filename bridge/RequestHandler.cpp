@@ -154,32 +154,18 @@ void TRequestHandler::CallFailed(std::string_view progId, std::string_view metho
 }
 
 void TRequestHandler::Refuse(unsigned status, TReply &reply) const {
-  switch (status) {
-  case 400:
-    SetError(reply, 400, "Bad request.");
-    return;
-  case 408:
-    SetError(reply, 408, "The request did not arrive in time.");
-    return;
-  case 413:
-    BodyTooLarge(reply);
-    return;
-  case 417:
-    SetError(reply, 417, "Only the expectation 100-continue is supported.");
-    return;
-  case 431:
-    SetError(reply, 431, "The request head is too large.");
-    return;
-  case 501:
-    SetError(reply, 501, "Only the chunked transfer coding is supported.");
-    return;
-  case 505:
-    SetError(reply, 505, "Only HTTP/1.0 and HTTP/1.1 are supported.");
-    return;
-  default:
-    SetError(reply, status, std::string(StatusText(status)) + ".");
-    return;
-  }
+  static constexpr std::pair<unsigned, std::string_view> reasons[] = {
+      {400, "Bad request."},
+      {408, "The request did not arrive in time."},
+      {417, "Only the expectation 100-continue is supported."},
+      {431, "The request head is too large."},
+      {501, "Only the chunked transfer coding is supported."},
+      {505, "Only HTTP/1.0 and HTTP/1.1 are supported."},
+  };
+  if (status == 413) return BodyTooLarge(reply);
+  for (const auto &[code, reason] : reasons)
+    if (code == status) return SetError(reply, status, std::string(reason));
+  SetError(reply, status, std::string(StatusText(status)) + ".");
 }
 
 std::optional<TRoute> TRequestHandler::Admit(const THeadInfo &head, TReply &reply) {

@@ -6,6 +6,7 @@
 // front of the bridge is tested end to end in tests/e2e.
 #include "FastCgiFront.h"
 #include "Invoker.h"
+#include "Loopback.h"
 #include "RequestHandler.h"
 #include "detail/FastCgiRecords.h"
 
@@ -94,13 +95,8 @@ struct TAnswer {
 
 class TPeer {
 public:
-  explicit TPeer(unsigned port) {
-    FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<uint16_t>(port));
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(FFd, reinterpret_cast<sockaddr *>(&peer), sizeof peer), 0);
+  explicit TPeer(unsigned port) : FFd(ConnectLoopback(static_cast<uint16_t>(port))) {
+    EXPECT_GE(FFd, 0);
   }
   ~TPeer() { close(FFd); }
 

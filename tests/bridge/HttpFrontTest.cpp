@@ -8,6 +8,7 @@
 // neither keep their connections nor lock normal clients out.
 #include "HttpFront.h"
 #include "Invoker.h"
+#include "Loopback.h"
 #include "RequestHandler.h"
 #include "detail/Address.h"
 
@@ -84,14 +85,7 @@ private:
 // A loopback client socket; every wait on it is bounded.
 class TClient {
 public:
-  explicit TClient(uint16_t port) {
-    FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Connected = connect(FFd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0;
-  }
+  explicit TClient(uint16_t port) : FFd(ConnectLoopback(port)) { Connected = FFd >= 0; }
   ~TClient() {
     if (FFd >= 0) close(FFd);
   }
@@ -360,14 +354,9 @@ TEST_F(HttpFrontTest, TricklingSocketsNeitherStayNorLockOthersOut) {
   std::vector<int> sockets;
   sockets.reserve(kTricklers);
   const std::string start = "GET /demo.echo/Any HTTP/1.1\r\nHost: t\r\nX-Slow: ";
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(Front.Port());
-  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int k = 0; k < kTricklers; ++k) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer), 0) << "socket " << k;
+    const int fd = ConnectLoopback(Front.Port());
+    ASSERT_GE(fd, 0) << "socket " << k;
     send(fd, start.data(), start.size(), MSG_NOSIGNAL);
     fcntl(fd, F_SETFL, O_NONBLOCK);
     sockets.push_back(fd);

@@ -81,22 +81,27 @@ fh_launch() {
   fail "$what did not start after $attempt tries: $(cat "$@" 2>/dev/null)"
 }
 
+# fh_wait_serving PID LOG: waits until autobridge (process PID, standard error
+# in LOG) says it serves HTTP on loopback, and sets FH_PORT to that port.
+fh_wait_serving() {
+  local i
+  for i in $(seq 200); do
+    FH_PORT=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$2")
+    [ -n "$FH_PORT" ] && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  fail "autobridge did not start serving: $(cat "$2")"
+}
+
 # fh_serve [ARGS...]: starts `autobridge serve --listen 127.0.0.1:0 ARGS` and
 # sets FH_PORT (the port the system chose), FH_PID and FH_LOG (its stderr).
 fh_serve() {
-  local i
   FH_LOG=$FH_TMP/serve.$RANDOM.log
   "$BRIDGE" serve --listen 127.0.0.1:0 "$@" 2>"$FH_LOG" &
   FH_PID=$!
   FH_PIDS+=("$FH_PID")
-  for i in $(seq 200); do
-    FH_PORT=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$FH_LOG")
-    [ -n "$FH_PORT" ] && return 0
-    kill -0 "$FH_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$FH_LOG" >&2
-  fail "autobridge serve did not start"
+  fh_wait_serving "$FH_PID" "$FH_LOG"
 }
 
 # fh_stop PID LOG: stops a server with SIGTERM and requires a clean exit

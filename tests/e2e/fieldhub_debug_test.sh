@@ -20,14 +20,8 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks
   AUTOBRIDGE_LISTEN=127.0.0.1:0 "$BRIDGE" debug 2>debug.log &
 pid=$!
 FH_PIDS+=("$pid")
-port=
-for i in $(seq 100); do
-  port=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' debug.log)
-  [ -n "$port" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "autobridge debug ended: $(cat debug.log)"
-  sleep 0.05
-done
-[ -n "$port" ] || fail "autobridge debug did not start: $(cat debug.log)"
+fh_wait_serving "$pid" debug.log
+port=$FH_PORT
 
 # box_other_than ID...: waits for a visible window of autobridge that is not
 # the debug window and not one of ID..., and prints it.

@@ -16,14 +16,8 @@ env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" AUTOBRIDGE_LISTEN=1
   "$BRIDGE" debug 2>debug.log &
 pid=$!
 FH_PIDS+=("$pid")
-port=
-for i in $(seq 100); do
-  port=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' debug.log)
-  [ -n "$port" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "autobridge debug ended: $(cat debug.log)"
-  sleep 0.05
-done
-[ -n "$port" ] || fail "autobridge debug did not start: $(cat debug.log)"
+fh_wait_serving "$pid" debug.log
+port=$FH_PORT
 base=http://127.0.0.1:$port
 
 fh_check_calls "$base"

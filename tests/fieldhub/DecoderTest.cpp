@@ -209,22 +209,6 @@ TEST(BuildFieldPage, EscapesMarkupInNamesAndValues) {
 // character on its own gives, and nothing is read or written past the slack
 // the builder may use (AddressSanitizer and the builder's debug checks).
 TEST(BuildFieldPage, FieldsOfEveryLengthAroundTheBlockSize) {
-  auto escaped = [](std::u16string_view text) {
-    std::u16string out;
-    for (char16_t c : text) {
-      switch (c) {
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out += c;
-      }
-    }
-    return out;
-  };
   for (size_t length = 0; length <= 34; ++length) {
     for (const char16_t *fill : {u"a", u"<", u"a<\"b"}) {
       std::u16string value;
@@ -237,7 +221,7 @@ TEST(BuildFieldPage, FieldsOfEveryLengthAroundTheBlockSize) {
       auto page = std::make_unique<char16_t[]>(size);
       ASSERT_EQ(WriteFieldPage(page.get(), size), page.get() + size);
       EXPECT_EQ(std::u16string_view(page.get(), size),
-                ExpectedPage(u"v: " + escaped(value) + u" < BR > \r\n"))
+                ExpectedPage(u"v: " + EscapedText(value) + u" < BR > \r\n"))
           << "length " << length << ": " << Show(request);
     }
   }

@@ -20,6 +20,34 @@ inline constexpr std::u16string_view kFieldLineEnd = u" < BR > \r\n";
 // The last two lines; no line break after "</HTML>".
 inline constexpr std::u16string_view kPageTail = u"</BODY>\r\n</HTML>";
 
+// TEXT as the page shows a name or value: & < > " ' as entities, every other
+// character as it is.
+inline std::u16string EscapedText(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+    case u'&':
+      out += u"&amp;";
+      break;
+    case u'<':
+      out += u"&lt;";
+      break;
+    case u'>':
+      out += u"&gt;";
+      break;
+    case u'"':
+      out += u"&quot;";
+      break;
+    case u'\'':
+      out += u"&#39;";
+      break;
+    default:
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The page whose field lines are FIELDLINES (each already ending in kFieldLineEnd).
 inline std::u16string ExpectedPage(std::u16string_view fieldLines) {
   std::u16string page(kPageHead);

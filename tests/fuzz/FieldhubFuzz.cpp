@@ -110,32 +110,6 @@ TModel DecodeModel(std::u16string_view r) {
   return m;
 }
 
-std::u16string EscapeModel(std::u16string_view text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    switch (c) {
-    case u'&':
-      out += u"&amp;";
-      break;
-    case u'<':
-      out += u"&lt;";
-      break;
-    case u'>':
-      out += u"&gt;";
-      break;
-    case u'"':
-      out += u"&quot;";
-      break;
-    case u'\'':
-      out += u"&#39;";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -195,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::u16string lines;
   for (size_t k = 0; k < names.size(); ++k)
-    lines += EscapeModel(names[k]) + u": " + EscapeModel(values[k]) + std::u16string(kFieldLineEnd);
+    lines += EscapedText(names[k]) + u": " + EscapedText(values[k]) + std::u16string(kFieldLineEnd);
   const std::u16string expected = ExpectedPage(lines);
   Check(page == expected);
 
