@@ -1,7 +1,7 @@
 // What the bridge answers to one HTTP request, whichever front received it.
-// The fronts (HttpFront over libmicrohttpd, FastCgiFront over libfcgi) only
-// move bytes; every decision about status, headers and body is made here, so
-// both answer alike and the decisions are tested without sockets.
+// The fronts (HttpFront for HTTP/1.1, FastCgiFront for FastCGI) only read
+// requests and move bytes; every decision about status, headers and body is
+// made here, so both answer alike and the decisions are tested without sockets.
 #pragma once
 
 #include "detail/HeaderBlock.h"

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <new>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -167,9 +169,19 @@ private:
       if (FCount >= FLimit) Close(Victim());
       const int on = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // fails harmlessly off TCP
-      auto *connection = new TConnection;
-      connection->Fd = fd;
-      connection->Session = FFactory();
+      auto *connection = new (std::nothrow) TConnection;
+      if (connection) {
+        connection->Fd = fd;
+        try {
+          connection->Session = FFactory();
+        } catch (const std::exception &) {
+          connection->Session = nullptr; // out of memory: refused below
+        }
+      }
+      if (!connection) {
+        close(fd);
+        continue;
+      }
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.ptr = connection;
@@ -259,8 +271,15 @@ private:
   // request after another while complete ones are waiting.
   void Process(TConnection *c, bool atEnd) {
     while (c->Fd >= 0 && c->State == TConnection::csReceiving) {
-      const TSession::TResult result =
-          atEnd ? c->Session->FeedEnd(c->In, c->Out) : c->Session->Feed(c->In, c->Out);
+      TSession::TResult result;
+      try {
+        result = atEnd ? c->Session->FeedEnd(c->In, c->Out) : c->Session->Feed(c->In, c->Out);
+      } catch (const std::exception &) {
+        // Out of memory in the middle of a request: this connection ends,
+        // the server and its other connections go on.
+        Close(c);
+        return;
+      }
       if (result == TSession::srMore) {
         if (atEnd)
           Close(c);
