@@ -1,0 +1,74 @@
+#include "ViewToolbars.h"
+
+#include "Application.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "ScrollBox.h"
+#include "TFloatPanel.h"
+
+TViewToolbarsDlg *ViewToolbarsDlg = nullptr;
+
+namespace {
+// One row of the scroll box per toolbar.
+constexpr int RowHeight = 21;
+const QString BoxPrefix = QStringLiteral("ckb");
+} // namespace
+
+// The stored settings: the dialog, the scroll box, the close button.
+TViewToolbarsDlg::TViewToolbarsDlg(TComponent *AOwner) : TForm(AOwner) {
+  SetName("ViewToolbarsDlg");
+  SetBorderStyle(bsDialog);
+  SetCaption("Show/Hide Toolbars");
+  SetClientWidth(323);
+  SetClientHeight(221);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+  SetPosition(poScreenCenter);
+
+  sbxCheckBoxes = new TScrollBox(this);
+  sbxCheckBoxes->SetName("sbxCheckBoxes");
+  sbxCheckBoxes->SetParent(this);
+  sbxCheckBoxes->SetBounds(2, 3, 235, 214);
+  sbxCheckBoxes->SetColor(clNone);
+
+  cmdClose = new TButton(this);
+  cmdClose->SetName("cmdClose");
+  cmdClose->SetParent(this);
+  cmdClose->SetBounds(242, 4, 77, 25);
+  cmdClose->SetCaption("&Close");
+  cmdClose->SetModalResult(mrOk);
+}
+
+TViewToolbarsDlg::~TViewToolbarsDlg() = default;
+
+void TViewToolbarsDlg::CheckBoxClick(TObject *Sender) {
+  auto *box = dynamic_cast<TCheckBox *>(Sender);
+  if (!box) return;
+  // The whole number after the prefix: ckb100 is the 101st toolbar, not the
+  // 11th.
+  const int index = StrToInt(box->Name().mid(BoxPrefix.size()));
+  const std::vector<TFloatPnl *> *toolbars = ToolbarList();
+  if (!toolbars || index < 0 || index >= static_cast<int>(toolbars->size()))
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+  (*toolbars)[static_cast<std::size_t>(index)]->SetVisibleDock(box->Checked());
+}
+
+void ShowToolbarsDialog() {
+  Application->CreateForm(ViewToolbarsDlg);
+  TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+  if (const std::vector<TFloatPnl *> *toolbars = ToolbarList()) {
+    for (std::size_t i = 0; i < toolbars->size(); ++i) {
+      const TFloatPnl *toolbar = (*toolbars)[i];
+      auto *box = new TCheckBox(dialog->sbxCheckBoxes);
+      box->SetParent(dialog->sbxCheckBoxes);
+      const int row = static_cast<int>(i);
+      box->SetBounds(4, row * RowHeight + 2, 223, RowHeight);
+      box->SetName(BoxPrefix + QString::number(row));
+      box->SetCaption(toolbar->Caption());
+      box->SetChecked(toolbar->VisibleDock());
+      // Attached after Checked is set, so filling the dialog switches nothing.
+      box->OnClick = Bind(dialog, &TViewToolbarsDlg::CheckBoxClick);
+    }
+  }
+  dialog->ShowModal();
+}
