@@ -9,6 +9,7 @@
 #include "ViewToolbars.h"
 
 #include <QIcon>
+#include <QStandardPaths>
 #include <QStringList>
 
 TForm2 *Form2 = nullptr;
@@ -64,11 +65,25 @@ const char *const NewGlyphs[13] = {
     "mail-send",    "help-browser",  "edit-undo",      "edit-redo",
     "edit-find"};
 
-// A desktop without a theme of its own (a bare X server, a minimal window
-// manager) reports only the base "hicolor" theme, which holds no command
-// icons; Adwaita, which the set-up installs, stands in there. A desktop that
-// names a theme keeps it: its icons come first.
-void UseFallbackIconTheme() {
+// Where the command icons come from. A desktop that names an icon theme keeps
+// it: its icons come first. A bare X server with a minimal window manager
+// reports only the base "hicolor" theme, which holds no command icons, and
+// Qt's offscreen platform searches no system folder at all; there Adwaita,
+// which the set-up installs, stands in, found in the icon folders of the XDG
+// data directories.
+void UseDesktopIconTheme() {
+  QStringList paths = QIcon::themeSearchPaths();
+  const QStringList system =
+      QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                QStandardPaths::LocateDirectory);
+  bool added = false;
+  for (const QString &dir : system) {
+    if (!paths.contains(dir)) {
+      paths.append(dir);
+      added = true;
+    }
+  }
+  if (added) QIcon::setThemeSearchPaths(paths);
   const QString fallback = QIcon::fallbackThemeName();
   if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
@@ -130,7 +145,7 @@ TForm2::TForm2(TComponent *AOwner) : TForm(AOwner) {
 
   FloatPnl3 = MakeToolbar(this, "FloatPnl3", "Font and Size", dpBottom, 64, FloatPnl3Items);
 
-  UseFallbackIconTheme();
+  UseDesktopIconTheme();
   imgSmall = MakeImageList(this, "imgSmall", 16, 16);
   FillFromTheme(imgSmall, SmallGlyphs);
   imgNew = MakeImageList(this, "imgNew", 16, 15);

@@ -3,10 +3,11 @@
 
 #include "Form.h"
 
+#include <QStringList>
+
 class TButton;
 class TFloatPnl;
 class TImageList;
-class QStringList;
 
 // "Demo Form": three toolbars docked at the top, left and bottom edges, and a
 // button that opens the show/hide dialog. Every component is owned by the
