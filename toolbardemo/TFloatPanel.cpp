@@ -8,6 +8,8 @@
 #include "SpeedButton.h"
 #include "StringList.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -25,6 +27,9 @@ constexpr int FontBoxWidth = 124;
 constexpr int SizeBoxWidth = 47;
 constexpr int ComboHeight = 22;
 constexpr int EndMargin = 5; // after the last control
+// The cursor docks at an edge while it is nearer to it than this, on the
+// one axis that crosses the edge.
+constexpr int DockZone = 25;
 
 const QString FontKind = QStringLiteral("C_FONT");
 const QString SizeKind = QStringLiteral("C_SIZE");
@@ -95,6 +100,22 @@ String FieldText(String Text) {
   return Text.replace(u';', u',');
 }
 
+// Where a window of Width x Height asked at (X, Y) may go so that it can be
+// reached: inside the work area of the monitor at (or nearest to) that
+// point; a window larger than the area keeps its top-left corner inside.
+TPoint Reachable(int X, int Y, int Width, int Height) {
+  if (!Screen) return TPoint{X, Y};
+  const TRect area = Screen->MonitorWorkArea(TPoint{X, Y});
+  if (area.Width() <= 0 || area.Height() <= 0) return TPoint{X, Y};
+  return TPoint{std::max(area.Left, std::min(X, area.Right - Width)),
+                std::max(area.Top, std::min(Y, area.Bottom - Height))};
+}
+
+// Whether the coordinate C lies in the zone of an edge at E.
+bool InZone(int C, int E) {
+  return C - DockZone < E && E < C + DockZone;
+}
+
 } // namespace
 
 const std::vector<TFloatPnl *> *ToolbarList() {
@@ -115,6 +136,14 @@ TFloatPnl::TFloatPnl(TComponent *AOwner)
   FHostControl = Parent();
   FVisibleDock = Visible();
   RegisterToolbar(this);
+  // A floating window must stay where it can be grabbed when the screens
+  // change under it while the program runs.
+  for (QScreen *screen : QGuiApplication::screens()) WatchScreen(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *Added) {
+    WatchScreen(Added);
+    KeepReachable();
+  });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { KeepReachable(); });
 }
 
 TFloatPnl::~TFloatPnl() {
@@ -378,20 +407,11 @@ void TFloatPnl::Float(int X, int Y) {
   TForm *window = FFloatWindow.data();
   if (!window) return;
   const int width = FHorzWidth, height = FHorzHeight + CaptionStrip;
-  // The window never opens where its caption strip cannot be reached: it
-  // is kept inside the work area of the monitor at (or nearest to) the
-  // asked place; a window larger than that area keeps its top-left corner
-  // inside it.
-  if (Screen) {
-    const TRect area = Screen->MonitorWorkArea(TPoint{X, Y});
-    if (area.Width() > 0 && area.Height() > 0) {
-      X = std::max(area.Left, std::min(X, area.Right - width));
-      Y = std::max(area.Top, std::min(Y, area.Bottom - height));
-    }
-  }
+  // The window never opens where its caption strip cannot be reached.
+  const TPoint place = Reachable(X, Y, width, height);
   window->SetBorderStyle(bsNone);
   window->SetFormStyle(fsStayOnTop);
-  window->SetBounds(X, Y, width, height);
+  window->SetBounds(place.X, place.Y, width, height);
   window->SetCaption(QStringLiteral("Floating Toolbar"));
   SetBevelOuter(bvRaised);
   SetParent(window);
@@ -449,4 +469,81 @@ void TFloatPnl::ButtonClick(TObject *Sender) {
 
 void TFloatPnl::ComboChange(TObject *Sender) {
   Fire(OnChange, Sender);
+}
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+TRect TFloatPnl::OutlineAt(int Left, int Top) const {
+  switch (FDropPos) {
+  case dpLeft:
+  case dpRight:
+    return Rect(Left, Top, Left + FVertWidth, Top + FVertHeight);
+  case dpFloat:
+    return Rect(Left, Top, Left + FHorzWidth, Top + FHorzHeight + CaptionStrip);
+  default:
+    return Rect(Left, Top, Left + FHorzWidth, Top + FHorzHeight);
+  }
+}
+
+TRect TFloatPnl::HostScreenBounds() const {
+  TWinControl *host = FHostControl.data();
+  if (host->isWindow())
+    return Rect(host->Left(), host->Top(), host->Left() + host->Width(),
+                host->Top() + host->Height());
+  // A host inside a window: its own bounds are relative to its parent, and
+  // the cursor is in screen coordinates.
+  const QPoint origin = host->mapToGlobal(QPoint(0, 0));
+  return Rect(origin.x(), origin.y(), origin.x() + host->Width(), origin.y() + host->Height());
+}
+
+void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  const TPoint cursor = CursorPos();
+  FPressX = X;
+  FPressY = Y;
+  DrawOutline(OutlineAt(cursor.X - X, cursor.Y - Y));
+  TCustomPanel::MouseDown(Button, Shift, X, Y);
+}
+
+void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
+  // The base's handling (OnMouseMove) is left out on purpose, whatever the
+  // shift state: the toolbar's surface is a drag handle and nothing else.
+  if (Shift != ssLeft) return;
+  const TPoint cursor = CursorPos();
+  FDropPos = dpFloat;
+  if (!FHostControl) FHostControl = Parent();
+  if (FHostControl) {
+    const TRect host = HostScreenBounds();
+    if (InZone(cursor.X, host.Left)) FDropPos = dpLeft;
+    if (InZone(cursor.X, host.Right)) FDropPos = dpRight;
+    if (InZone(cursor.Y, host.Top)) FDropPos = dpTop;
+    if (InZone(cursor.Y, host.Bottom)) FDropPos = dpBottom;
+  }
+  DrawOutline(OutlineAt(cursor.X, cursor.Y));
+}
+
+void TFloatPnl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  try {
+    BuildControls();
+  } catch (...) {
+    // The toolbar stays where it was; the outline must not stay on the
+    // screen with it.
+    DrawOutline(Rect(0, 0, 0, 0));
+    throw;
+  }
+  DockToolbar(X, Y);
+  TCustomPanel::MouseUp(Button, Shift, X, Y);
+}
+
+void TFloatPnl::WatchScreen(QScreen *Watched) {
+  connect(Watched, &QScreen::availableGeometryChanged, this, [this] { KeepReachable(); });
+  connect(Watched, &QScreen::geometryChanged, this, [this] { KeepReachable(); });
+}
+
+void TFloatPnl::KeepReachable() {
+  TForm *window = FFloatWindow.data();
+  if (FDropPos != dpFloat || !window || !window->Visible() || Parent() != window) return;
+  const TPoint place = Reachable(window->Left(), window->Top(), window->Width(), window->Height());
+  if (place.X != window->Left() || place.Y != window->Top())
+    window->SetBounds(place.X, place.Y, window->Width(), window->Height());
 }

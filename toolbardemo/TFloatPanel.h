@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QScreen;
 class TForm;
 class TImageList;
 class TStringList;
@@ -56,7 +57,16 @@ public:
 // "FloatDockRight", "FloatDockTop" and "FloatDockBottom", created when the
 // first toolbar docks at that edge and destroyed once empty. A floating
 // toolbar fills its own borderless, stay-on-top window, HorzWidth x
-// HorzHeight + 20, kept inside the work area of the screen it opens on.
+// HorzHeight + 20, kept inside the work area of the screen it opens on,
+// and moved back inside when the screens change under it (a monitor goes,
+// the desktop shrinks), so its caption strip can always be grabbed.
+//
+// Dragging: a press on the toolbar's own surface (its margins, gaps and,
+// floating, its caption strip; its controls take their own input) shows an
+// outline of the toolbar on the screen; moves with the left button alone
+// carry the outline with its top-left corner at the cursor and set DropPos
+// from the host's edges; the release rebuilds the toolbar for DropPos and
+// docks or floats it there. Nothing is repainted while the outline moves.
 //
 // Errors: a bad number in field 1, 3 or 8 of a line throws EConvertError
 // "'%s' is not a valid integer value" out of BuildControls (so out of Loaded
@@ -155,6 +165,22 @@ public:
 protected:
   void Loaded() override;
   void Paint() override;
+
+  // Any button: remembers (X, Y) as PressX/PressY and shows the outline at
+  // the toolbar's own screen place, in the shape DropPos gives it.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Only with the left button alone held (no other button, no Shift, Ctrl or
+  // Alt; anything else does nothing at all): DropPos becomes the edge whose
+  // 49-pixel strip, centred on that edge of the host in screen coordinates,
+  // holds the cursor -- left, then right, then top, then bottom, a later one
+  // winning, so top and bottom win near corners -- or dpFloat; the outline
+  // moves to the cursor in the shape of the new DropPos.
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  // Any button: rebuilds the controls for DropPos, then docks there (or
+  // floats at the cursor; at (FloatPosX, FloatPosY) for a release at the
+  // toolbar's own (0, 0)). A build that fails removes the outline and leaves
+  // the toolbar where it was; the error goes on to the error box.
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void TextChanged() override;
   void Notification(TComponent *AComponent, TOperation Operation) override;
 
@@ -169,6 +195,13 @@ private:
   void DockAt(TDropPosition Edge);
   void Float(int X, int Y);
   void TidyDocks();
+  // The outline with its top-left corner at (Left, Top) in DropPos's shape.
+  TRect OutlineAt(int Left, int Top) const;
+  // The host's bounds in screen coordinates (a window's outer frame).
+  TRect HostScreenBounds() const;
+  // Moves a shown floating window back inside the work area of its screen.
+  void KeepReachable();
+  void WatchScreen(QScreen *Screen);
 
   TRect FLastOutline;
   QPointer<TWinControl> FHostControl;
