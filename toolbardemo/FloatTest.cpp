@@ -68,10 +68,11 @@ const char *const NewGlyphs[13] = {
 // Where the command icons come from. A desktop that names an icon theme keeps
 // it: its icons come first. A bare X server with a minimal window manager
 // reports only the base "hicolor" theme, which holds no command icons, and
-// Qt's offscreen platform searches no system folder at all; there Adwaita,
-// which the set-up installs, stands in, found in the icon folders of the XDG
-// data directories.
+// Qt's offscreen platform names no theme and searches no system folder; there
+// Adwaita, which the set-up installs, stands in, found in the icon folders of
+// the XDG data directories.
 void UseDesktopIconTheme() {
+  const QString standIn = QStringLiteral("Adwaita");
   QStringList paths = QIcon::themeSearchPaths();
   const QStringList system =
       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
@@ -84,9 +85,10 @@ void UseDesktopIconTheme() {
     }
   }
   if (added) QIcon::setThemeSearchPaths(paths);
+  if (QIcon::themeName().isEmpty()) QIcon::setThemeName(standIn);
   const QString fallback = QIcon::fallbackThemeName();
   if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(standIn);
 }
 
 // Appends one image per icon name, scaled to the list's size; an icon the

@@ -12,11 +12,23 @@ namespace {
 // One row of the scroll box per toolbar.
 constexpr int RowHeight = 21;
 const QString BoxPrefix = QStringLiteral("ckb");
+
+// The name of a further instance of a stored form: the stored name while the
+// owner has no component of that name, else the first free of Name_1,
+// Name_2, ... The button makes a fresh dialog each time, all owned by the
+// application, and component names are unique per owner.
+String FreeName(const TComponent *Owner, const String &Name) {
+  if (!Owner || !Owner->FindComponent(Name)) return Name;
+  for (int i = 1;; ++i) {
+    const String candidate = Name + QStringLiteral("_%1").arg(i);
+    if (!Owner->FindComponent(candidate)) return candidate;
+  }
+}
 } // namespace
 
 // The stored settings: the dialog, the scroll box, the close button.
 TViewToolbarsDlg::TViewToolbarsDlg(TComponent *AOwner) : TForm(AOwner) {
-  SetName("ViewToolbarsDlg");
+  SetName(FreeName(AOwner, QStringLiteral("ViewToolbarsDlg")));
   SetBorderStyle(bsDialog);
   SetCaption("Show/Hide Toolbars");
   SetClientWidth(323);

@@ -1,0 +1,283 @@
+// The demo program's forms: the main window as it starts, its glyphs, and
+// the show/hide dialog driven through its check boxes while it runs modally.
+#include "Application.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "FloatTest.h"
+#include "ImageList.h"
+#include "Panel.h"
+#include "ScrollBox.h"
+#include "SpeedButton.h"
+#include "TFloatPanel.h"
+#include "ViewToolbars.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo's main window built as the program builds it, shown.
+struct TDemo {
+  TApplication App;
+  TForm2 *Form;
+  TDemo() {
+    App.CreateForm(Form2);
+    Form = Form2;
+    Form->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+  }
+  ~TDemo() { Form2 = nullptr; }
+};
+
+TControl *Dock(TForm *Form, const char *Name) {
+  return dynamic_cast<TControl *>(Form->FindComponent(QString::fromLatin1(Name)));
+}
+
+// Runs Step inside the modal loop of the dialog that ShowToolbarsDialog
+// opens, then closes the dialog with its "&Close" button as a user would.
+void WithDialog(const std::function<void(TViewToolbarsDlg *)> &Step) {
+  QTimer::singleShot(0, [Step] {
+    TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+    Step(dialog);
+    QTest::mouseClick(dialog->cmdClose->findChild<QWidget *>(), Qt::LeftButton);
+  });
+  ShowToolbarsDialog();
+}
+
+TCheckBox *Box(TViewToolbarsDlg *Dialog, const QString &Name) {
+  return dynamic_cast<TCheckBox *>(Dialog->sbxCheckBoxes->FindComponent(Name));
+}
+
+void Click(TCheckBox *Box) {
+  QTest::mouseClick(Box->findChild<QCheckBox *>(), Qt::LeftButton, {}, QPoint(6, 10));
+}
+
+// Whether every pixel of image Index of List, drawn on its white
+// background, is white.
+bool Blank(TImageList *List, int Index) {
+  TBitmap bitmap;
+  List->GetBitmap(Index, &bitmap);
+  const QImage image = bitmap.Image();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return false;
+  return true;
+}
+
+TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
+  TDemo demo;
+  TForm2 *form = demo.Form;
+  EXPECT_EQ(form->Caption(), "Demo Form");
+  // Designed 432 x 409 with the classic frame: a 424 x 382 client area.
+  EXPECT_EQ(TPoint(form->Left(), form->Top()), (TPoint{410, 188}));
+  EXPECT_EQ(form->ClientWidth(), 424);
+  EXPECT_EQ(form->ClientHeight(), 382);
+  EXPECT_EQ(Application->MainForm(), form);
+  ASSERT_NE(ToolbarList(), nullptr);
+  EXPECT_EQ(*ToolbarList(),
+            (std::vector<TFloatPnl *>{form->FloatPnl1, form->FloatPnl2, form->FloatPnl3}));
+
+  // Each toolbar in the dock panel of its edge: the top band across the
+  // client area, the bottom band, the left column between them.
+  const int clientW = form->ClientWidth(), clientH = form->ClientHeight();
+  const struct {
+    TFloatPnl *Toolbar;
+    const char *Caption, *Dock;
+    TRect DockBounds;
+    int Length; // HorzWidth or VertHeight
+  } rows[] = {
+      {form->FloatPnl1, "Floating Toolbar", "FloatDockTop", Rect(0, 0, clientW, 32), 399},
+      {form->FloatPnl2, "Floating Toolbar2", "FloatDockLeft", Rect(0, 32, 32, clientH - 32), 259},
+      {form->FloatPnl3, "Font and Size", "FloatDockBottom", Rect(0, clientH - 32, clientW, clientH),
+       182},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Caption);
+    EXPECT_EQ(row.Toolbar->Caption(), row.Caption);
+    EXPECT_EQ(row.Toolbar->SmallImageList(), form->imgSmall);
+    EXPECT_EQ(row.Toolbar->FloatPosX(), 0);
+    EXPECT_EQ(row.Toolbar->FloatPosY(), 0);
+    EXPECT_TRUE(row.Toolbar->VisibleDock());
+    TControl *dock = Dock(form, row.Dock);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(row.Toolbar->Parent(), dock);
+    EXPECT_EQ(dock->BoundsRect(), row.DockBounds);
+    const bool vertical = row.Toolbar->DropPos() == dpLeft;
+    EXPECT_EQ(vertical ? row.Toolbar->Height() : row.Toolbar->Width(), row.Length);
+  }
+  // The radio group of the left toolbar starts with Save pressed.
+  auto *save = dynamic_cast<TSpeedButton *>(form->FloatPnl2->FindComponent("C_SAVE"));
+  auto *open = dynamic_cast<TSpeedButton *>(form->FloatPnl2->FindComponent("C_OPEN"));
+  ASSERT_TRUE(save && open);
+  EXPECT_TRUE(save->Down());
+  EXPECT_FALSE(open->Down());
+
+  EXPECT_EQ(form->Button3->Caption(), "Show/Hide Toolbars (Demo)");
+  EXPECT_EQ(form->Button3->BoundsRect(), Rect(30, 133, 216, 158));
+  EXPECT_EQ(form->imgSmall->Count(), 16);
+  EXPECT_EQ(QSize(form->imgSmall->Width(), form->imgSmall->Height()), QSize(16, 16));
+  EXPECT_EQ(form->imgNew->Count(), 13);
+  EXPECT_EQ(QSize(form->imgNew->Width(), form->imgNew->Height()), QSize(16, 15));
+  for (TImageList *list : {form->imgSmall, form->imgNew}) {
+    EXPECT_EQ(list->BkColor(), clWhite);
+    EXPECT_EQ(list->BlendColor(), clWhite);
+  }
+}
+
+TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
+  TDemo demo;
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
+  for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
+}
+
+TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+  const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS"), dataHome = qgetenv("XDG_DATA_HOME");
+  QTemporaryDir empty;
+  qputenv("XDG_DATA_DIRS", empty.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", empty.path().toLocal8Bit());
+  QIcon::setThemeSearchPaths({empty.path()});
+  {
+    TDemo demo;
+    EXPECT_EQ(demo.Form->imgSmall->Count(), 16);
+    EXPECT_EQ(demo.Form->imgNew->Count(), 13);
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
+    EXPECT_EQ(demo.Form->FloatPnl1->Parent(), Dock(demo.Form, "FloatDockTop"));
+  }
+  qputenv("XDG_DATA_DIRS", dataDirs);
+  qputenv("XDG_DATA_HOME", dataHome);
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(theme);
+  QIcon::setFallbackThemeName(fallback);
+}
+
+TEST(ShowHideDialog, StoredSettings) {
+  TApplication app;
+  std::unique_ptr<TViewToolbarsDlg> dialog(CreateForm<TViewToolbarsDlg>(nullptr));
+  EXPECT_EQ(dialog->Caption(), "Show/Hide Toolbars");
+  EXPECT_EQ(dialog->BorderStyle(), bsDialog);
+  EXPECT_EQ(dialog->Position(), poScreenCenter);
+  EXPECT_EQ(dialog->ClientWidth(), 323);
+  EXPECT_EQ(dialog->ClientHeight(), 221);
+  EXPECT_EQ(dialog->sbxCheckBoxes->BoundsRect(), Rect(2, 3, 237, 217));
+  EXPECT_EQ(dialog->sbxCheckBoxes->Color(), clNone);
+  EXPECT_FALSE(dialog->sbxCheckBoxes->ParentColor());
+  EXPECT_EQ(dialog->sbxCheckBoxes->ControlCount(), 0);
+  EXPECT_EQ(dialog->cmdClose->Caption(), "&Close");
+  EXPECT_EQ(dialog->cmdClose->BoundsRect(), Rect(242, 4, 319, 29));
+  EXPECT_EQ(dialog->cmdClose->ModalResult(), mrOk);
+}
+
+TEST(ShowHideDialog, ListsTheToolbarsAndSwitchesThemAtOnce) {
+  TDemo demo;
+  TForm2 *form = demo.Form;
+  TControl *leftDock = Dock(form, "FloatDockLeft");
+  // The third toolbar floats, at the demo's (FloatPosX, FloatPosY).
+  form->FloatPnl3->SetDropPos(dpFloat);
+  form->FloatPnl3->BuildControls();
+  form->FloatPnl3->DockToolbar(0, 0);
+  TForm *window = form->FloatPnl3->FloatWindow();
+  ASSERT_TRUE(window->Visible());
+
+  TViewToolbarsDlg *first = nullptr;
+  WithDialog([&](TViewToolbarsDlg *dialog) {
+    first = dialog;
+    EXPECT_TRUE(dialog->Visible());
+    const struct {
+      const char *Name, *Caption;
+      int Top;
+    } rows[] = {{"ckb0", "Floating Toolbar", 2},
+                {"ckb1", "Floating Toolbar2", 23},
+                {"ckb2", "Font and Size", 44}};
+    EXPECT_EQ(dialog->sbxCheckBoxes->ControlCount(), 3);
+    for (const auto &row : rows) {
+      SCOPED_TRACE(row.Name);
+      TCheckBox *box = Box(dialog, row.Name);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->Owner(), dialog->sbxCheckBoxes);
+      EXPECT_EQ(box->Parent(), dialog->sbxCheckBoxes);
+      EXPECT_EQ(box->Caption(), row.Caption);
+      EXPECT_EQ(box->BoundsRect(), Rect(4, row.Top, 227, row.Top + 21));
+      EXPECT_TRUE(box->Checked());
+    }
+
+    Click(Box(dialog, "ckb1"));
+    EXPECT_FALSE(form->FloatPnl2->VisibleDock());
+    EXPECT_FALSE(leftDock->Visible()) << "the left band goes with its only toolbar";
+    EXPECT_TRUE(form->FloatPnl1->Visible());
+    EXPECT_TRUE(form->FloatPnl3->Visible());
+    Click(Box(dialog, "ckb1"));
+    EXPECT_TRUE(form->FloatPnl2->VisibleDock());
+    EXPECT_TRUE(leftDock->Visible());
+
+    window->SetBounds(200, 150, window->Width(), window->Height());
+    Click(Box(dialog, "ckb2"));
+    EXPECT_FALSE(window->Visible()) << "a floating toolbar hides with its window";
+    Click(Box(dialog, "ckb2"));
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(TPoint(window->Left(), window->Top()), (TPoint{0, 0})) << "back at FloatPos";
+
+    Click(Box(dialog, "ckb0")); // left cleared when the dialog closes
+  });
+  EXPECT_FALSE(first->Visible());
+  EXPECT_FALSE(form->FloatPnl1->VisibleDock()) << "closing undoes nothing";
+  EXPECT_TRUE(form->FloatPnl2->VisibleDock());
+
+  WithDialog([&](TViewToolbarsDlg *dialog) {
+    EXPECT_NE(dialog, first) << "each opening makes a fresh dialog";
+    EXPECT_FALSE(Box(dialog, "ckb0")->Checked());
+    EXPECT_TRUE(Box(dialog, "ckb1")->Checked());
+  });
+  EXPECT_EQ(first->Owner(), Application) << "the dialog before stays, owned by the application";
+}
+
+// Check box names map back to toolbars by the whole number after "ckb", so
+// the 101st toolbar's box switches the 101st toolbar.
+TEST(ShowHideDialog, EveryBoxSwitchesItsOwnToolbarAlsoPastTheHundredth) {
+  TApplication app;
+  std::vector<std::unique_ptr<TFloatPnl>> toolbars;
+  for (int i = 0; i < 102; ++i) toolbars.push_back(std::make_unique<TFloatPnl>(nullptr));
+  const int picks[] = {0, 10, 11, 100, 101};
+  for (int pick : picks) {
+    WithDialog([&](TViewToolbarsDlg *dialog) {
+      ASSERT_EQ(dialog->sbxCheckBoxes->ControlCount(), 102);
+      Click(Box(dialog, QStringLiteral("ckb%1").arg(pick)));
+    });
+    for (int i = 0; i < 102; ++i)
+      EXPECT_EQ(toolbars[static_cast<std::size_t>(i)]->VisibleDock(), i != pick)
+          << "box ckb" << pick << ", toolbar " << i;
+    toolbars[static_cast<std::size_t>(pick)]->SetVisibleDock(true);
+  }
+}
+
+TEST(ShowHideDialog, ABoxWithoutItsToolbarIsRefusedAndChangesNothing) {
+  TApplication app;
+  TFloatPnl first(nullptr), second(nullptr);
+  std::unique_ptr<TViewToolbarsDlg> dialog(CreateForm<TViewToolbarsDlg>(nullptr));
+  const struct {
+    const char *Name, *Message;
+  } rows[] = {
+      {"ckb2", "List index out of bounds (2)"},
+      {"ckbx", "'x' is not a valid integer value"},
+      {"ckb", "'' is not a valid integer value"},
+  };
+  for (const auto &row : rows) {
+    TCheckBox box(nullptr);
+    box.SetName(row.Name);
+    try {
+      dialog->CheckBoxClick(&box);
+      ADD_FAILURE() << row.Name << " raised nothing";
+    } catch (const Exception &e) {
+      EXPECT_EQ(e.Message(), row.Message) << row.Name;
+    }
+    EXPECT_TRUE(first.VisibleDock() && second.VisibleDock()) << row.Name;
+  }
+}
+
+} // namespace
