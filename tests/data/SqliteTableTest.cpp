@@ -128,13 +128,33 @@ TEST(SqliteTable, ReadOnlySessionLeavesTheFileByteIdentical) {
   EXPECT_EQ(DirEntries(dir.Dir.path()), entries);
 }
 
+// A forked writer that is killed and reaped when the test leaves its scope, also
+// when an assertion ends the test early: no child outlives its test.
+class TForkedWriter {
+public:
+  TForkedWriter() : FPid(fork()) {}
+  ~TForkedWriter() { Kill(); }
+  TForkedWriter(const TForkedWriter &) = delete;
+  TForkedWriter &operator=(const TForkedWriter &) = delete;
+  pid_t Pid() const { return FPid; }
+  void Kill() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+
+private:
+  pid_t FPid;
+};
+
 TEST(SqliteTable, KilledWriterLosesNoPostedRecord) {
   TTableDir dir("create");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  TForkedWriter child;
+  ASSERT_GE(child.Pid(), 0);
+  if (child.Pid() == 0) {
     // The writer: posts three reviews, edits the first, leaves a new one unposted,
     // then waits to be killed.
     close(ready[0]);
@@ -163,9 +183,7 @@ TEST(SqliteTable, KilledWriterLosesNoPostedRecord) {
   char signal = 0;
   ASSERT_EQ(read(ready[0], &signal, 1), 1);
   close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+  child.Kill();
   ASSERT_EQ(signal, 'r') << "the writer failed before it was killed";
 
   auto t = dir.Table(true);
@@ -193,9 +211,9 @@ TEST(SqliteTable, WriterKilledMidTransactionIsRecoveredByTheNextEditor) {
   TTableDir dir("create");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  TForkedWriter child;
+  ASSERT_GE(child.Pid(), 0);
+  if (child.Pid() == 0) {
     close(ready[0]);
     sqlite3 *db = nullptr;
     sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -217,8 +235,7 @@ TEST(SqliteTable, WriterKilledMidTransactionIsRecoveredByTheNextEditor) {
   char signal = 0;
   ASSERT_EQ(read(ready[0], &signal, 1), 1);
   close(ready[0]);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.Kill();
   ASSERT_TRUE(QFile::exists(dir.Path() + "-journal"));
 
   QByteArray before = FileBytes(dir.Path());
@@ -388,7 +405,9 @@ TEST(SqliteTable, BadTableFilesAreRefusedWithAClearMessage) {
     EXPECT_TRUE(message.startsWith("Table '" + path + "': ")) << message.toStdString();
     EXPECT_TRUE(message.contains(c.Message)) << message.toStdString();
     EXPECT_EQ(DirEntries(dir.path()), entries);
-    if (QFileInfo(path).isFile()) EXPECT_EQ(FileBytes(path), before);
+    if (QFileInfo(path).isFile()) {
+      EXPECT_EQ(FileBytes(path), before);
+    }
   }
 }
 
