@@ -60,14 +60,39 @@ public:
     return outlines;
   }
 
+  // A canvas's lifetime is one drawing step. An outline removed in a step
+  // and one drawn in the same step (a drag moving its outline) share a
+  // window that is only moved and reshaped: unmapping one window and
+  // mapping another costs the window system far more at every mouse move.
+  void BeginStep() { ++FSteps; }
+  void EndStep() {
+    if (--FSteps > 0) return;
+    for (TOutlineWindow *window : FRemoved) {
+      window->hide();
+      FSpare.push_back(window);
+    }
+    FRemoved.clear();
+  }
+
   void Toggle(const QRect &R) {
     if (!qApp) return;
     const auto it =
         std::find_if(FShown.begin(), FShown.end(), [&](const TEntry &e) { return e.Rect == R; });
     if (it != FShown.end()) {
-      it->Window->hide();
-      FSpare.push_back(it->Window);
+      if (FSteps > 0) {
+        FRemoved.push_back(it->Window);
+      } else {
+        it->Window->hide();
+        FSpare.push_back(it->Window);
+      }
       FShown.erase(it);
+      return;
+    }
+    if (!FRemoved.empty()) {
+      TOutlineWindow *window = FRemoved.back();
+      FRemoved.pop_back();
+      window->Place(R);
+      FShown.push_back(TEntry{R, window});
       return;
     }
     TOutlineWindow *window;
@@ -98,6 +123,7 @@ private:
     TScreenOutlines &self = Instance();
     self.FShown.clear();
     self.FSpare.clear();
+    self.FRemoved.clear();
     self.FWindows.clear();
   }
 
@@ -107,13 +133,21 @@ private:
   };
   std::vector<TEntry> FShown;
   std::vector<TOutlineWindow *> FSpare;
+  // Removed during the drawing step under way, still shown until it ends.
+  std::vector<TOutlineWindow *> FRemoved;
+  int FSteps = 0;
   std::vector<std::unique_ptr<TOutlineWindow>> FWindows;
 };
 
 } // namespace
 
-TScreenCanvas::TScreenCanvas() = default;
-TScreenCanvas::~TScreenCanvas() = default;
+TScreenCanvas::TScreenCanvas() {
+  TScreenOutlines::Instance().BeginStep();
+}
+
+TScreenCanvas::~TScreenCanvas() {
+  TScreenOutlines::Instance().EndStep();
+}
 
 void TScreenCanvas::DrawFocusRect(const TRect &Rect) {
   if (Rect.Width() <= 0 || Rect.Height() <= 0) return;

@@ -21,6 +21,8 @@
 // On X11 each outline is a frameless, input-transparent window that the
 // window manager does not handle, shaped to the outline's pixels, so the
 // windows below are never repainted by our drawing and no trail is left.
+// An outline removed and another drawn with the same canvas (a drag moving
+// its outline) share one window, which is only moved and reshaped.
 class TScreenCanvas : public TObject {
 public:
   TScreenCanvas();
