@@ -75,6 +75,39 @@ crop() {
 }
 # The title box and the status caption's panel, read back together.
 record_view() { crop 0 0 632 90; }
+# view_is SUM / view_is_not SUM: the view matches (or differs from) SUM within
+# 5 s; a loaded machine may paint later than the click returns. The view last
+# seen is kept in $view.
+view_is() {
+  local i
+  for i in $(seq 25); do
+    view=$(record_view)
+    [ "$view" = "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# settled_view: the view once two reads 0.3 s apart agree (the first paint is done).
+settled_view() {
+  local a b i
+  a=$(record_view)
+  for i in $(seq 20); do
+    sleep 0.3
+    b=$(record_view)
+    [ "$a" = "$b" ] && break
+    a=$b
+  done
+  echo "$b"
+}
+view_is_not() {
+  local i
+  for i in $(seq 25); do
+    view=$(record_view)
+    [ "$view" != "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 
 # scroll box children sit at (6, 47) in client coordinates.
 sx=6 sy=47
@@ -82,19 +115,18 @@ sx=6 sy=47
 # --- read-only mode: browse, try to change, leave the file byte-identical -------
 cp "$db" "$work/before.db"
 start
-first=$(record_view)
+first=$(settled_view)
 nav 2 # Next
-second=$(record_view)
-[ "$first" != "$second" ] || fail "read-only: Next changed nothing on screen"
+view_is_not "$first" || fail "read-only: Next changed nothing on screen"
 nav 1 # Prior
-[ "$(record_view)" = "$first" ] || fail "read-only: Prior did not return to the first review"
+view_is "$first" || fail "read-only: Prior did not return to the first review"
 nav 3 # Last
-[ "$(record_view)" != "$first" ] || fail "read-only: Last shows the first review"
+view_is_not "$first" || fail "read-only: Last shows the first review"
 nav 0 # First
-[ "$(record_view)" = "$first" ] || fail "read-only: First did not return to the first review"
+view_is "$first" || fail "read-only: First did not return to the first review"
 # The buttons past the fourth are gone: a click there changes nothing.
 nav 4
-[ "$(record_view)" = "$first" ] || fail "read-only: a fifth navigator button reacted"
+view_is "$first" || fail "read-only: a fifth navigator button reacted"
 # Try to edit: type into the title box, click a rating.
 click $((sx + 60)) $((sy + 31))
 xdotool type --delay 20 "XYZ"
@@ -107,14 +139,14 @@ echo "ok: read-only mode browses and writes nothing"
 # --- the mode follows the process's first argument, also when it is an option
 # the toolkit takes for itself -------------------------------------------------
 start -style fusion Ed.Kai
-first=$(record_view)
+first=$(settled_view)
 nav 4 # Insert, were this editor mode
-[ "$(record_view)" = "$first" ] || fail "'-style fusion Ed.Kai' started editor mode"
+view_is "$first" || fail "'-style fusion Ed.Kai' started editor mode"
 stop
 start Ed.Kai -style fusion
-first=$(record_view)
+first=$(settled_view)
 nav 4 # Insert: the empty new record shows
-[ "$(record_view)" != "$first" ] || fail "'Ed.Kai -style fusion' did not start editor mode"
+view_is_not "$first" || fail "'Ed.Kai -style fusion' did not start editor mode"
 nav 6 # Cancel
 stop
 cmp -s "$db" "$work/before.db" || fail "starting with options changed the table file"
