@@ -10,12 +10,11 @@
 // Prints one line: "demo_ms=... bare_ms=... ratio=... runs=N".
 #include "Application.h"
 #include "FloatTest.h"
+#include "LaunchTiming.h"
 #include "TFloatPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
@@ -24,54 +23,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
-// Notes the first paint event of each widget it watches.
-class TPaintProbe : public QObject {
-public:
-  void Watch(QWidget *Widget) {
-    Widget->installEventFilter(this);
-    ++FWaiting;
-  }
-  bool AllPainted() const { return FWaiting == 0; }
-
-protected:
-  bool eventFilter(QObject *Object, QEvent *Event) override {
-    if (Event->type() == QEvent::Paint) {
-      Object->removeEventFilter(this);
-      --FWaiting;
-    }
-    return false;
-  }
-
-private:
-  int FWaiting = 0;
-};
-
-// Serves events until every watched widget was painted; processEvents
-// returns only after the paint handlers ran, so their work is counted.
-void WaitForPaint(const TPaintProbe &Probe) {
-  while (!Probe.AllPainted()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void Discard(QWidget *Window) {
-  delete Window;
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
 double LaunchDemo() {
-  QElapsedTimer timer;
-  timer.start();
-  TForm2 *form = CreateForm<TForm2>(nullptr);
-  TPaintProbe probe;
-  for (QWidget *toolbar : {form->FloatPnl1, form->FloatPnl2, form->FloatPnl3}) probe.Watch(toolbar);
-  form->Show();
-  WaitForPaint(probe);
-  const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  Discard(form);
-  return ms;
+  return TimeLaunch([](TPaintProbe &Probe) -> QWidget * {
+    TForm2 *form = CreateForm<TForm2>(nullptr);
+    for (QWidget *toolbar : {form->FloatPnl1, form->FloatPnl2, form->FloatPnl3})
+      Probe.Watch(toolbar);
+    form->Show();
+    return form;
+  });
 }
 
 QFrame *Frame(QWidget *Parent, int X, int Y, int W, int H) {
@@ -105,9 +67,7 @@ QComboBox *Combo(QWidget *Parent, int X, int W, const QStringList &Items, const 
   return combo;
 }
 
-double LaunchBare() {
-  QElapsedTimer timer;
-  timer.start();
+QWidget *BuildBare(TPaintProbe &Probe) {
   auto *window = new QWidget;
   window->setWindowTitle("Demo Form");
   window->setGeometry(410, 208, 424, 382);
@@ -127,19 +87,13 @@ double LaunchBare() {
          "72"},
         "100");
   (new QPushButton("Show/Hide Toolbars (Demo)", window))->setGeometry(30, 133, 186, 25);
-  TPaintProbe probe;
-  for (QWidget *toolbar : {top, left, bottom}) probe.Watch(toolbar);
+  for (QWidget *toolbar : {top, left, bottom}) Probe.Watch(toolbar);
   window->show();
-  WaitForPaint(probe);
-  const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  Discard(window);
-  return ms;
+  return window;
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const std::size_t n = Values.size();
-  return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+double LaunchBare() {
+  return TimeLaunch(BuildBare);
 }
 
 } // namespace
@@ -147,24 +101,7 @@ double Median(std::vector<double> Values) {
 int main(int argc, char **argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   TApplication application(argc, argv);
-  // Fonts, icons, styles and the platform connection load on first use;
-  // neither side should pay for that inside the measurement.
-  for (int i = 0; i < 3; ++i) {
-    LaunchDemo();
-    LaunchBare();
-  }
-  std::vector<double> demo, bare;
-  for (int i = 0; i < runs; ++i) {
-    // Alternate which goes first so drift in the machine's load hits both.
-    if (i % 2) {
-      demo.push_back(LaunchDemo());
-      bare.push_back(LaunchBare());
-    } else {
-      bare.push_back(LaunchBare());
-      demo.push_back(LaunchDemo());
-    }
-  }
-  const double d = Median(demo), b = Median(bare);
+  const auto [d, b] = CompareLaunches(LaunchDemo, LaunchBare, runs);
   std::printf("demo_ms=%.3f bare_ms=%.3f ratio=%.3f runs=%d\n", d, b, d / b, runs);
   return 0;
 }

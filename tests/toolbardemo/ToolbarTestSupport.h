@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Application.h"
+#include "FloatTest.h"
 #include "Form.h"
 #include "ImageList.h"
 #include "StringList.h"
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
-// The three item lists of the demo program.
-extern const QStringList DemoItems1; // 16 lines: ten buttons, five gaps, the font box
-extern const QStringList DemoItems2; // 14 lines: ten buttons (group 2), four gaps
-extern const QStringList DemoItems3; // the font box and the size box
+// The three item lists of the demo program: its form's own lists (bound
+// as references, so they are there before any static initialiser runs).
+inline const QStringList &DemoItems1 =
+    FloatPnl1Items; // 16 lines: ten buttons, five gaps, the font box
+inline const QStringList &DemoItems2 = FloatPnl2Items; // 14 lines: ten buttons (group 2), four gaps
+inline const QStringList &DemoItems3 = FloatPnl3Items; // the font box and the size box
 
 // Image I of the test image list: a 16 x 16 white square with a 6 x 6 block
 // of this colour at 5..10 (white is transparent on a speed button).
