@@ -7,13 +7,27 @@
 #   of the form, its toolbars and their windows while the outline moves
 #   (target: 0), and the mean time to deliver one move, handler included
 #   (target: at most 1 ms), beside the same drag moving a bare frameless
-#   window (baseline, for the ratio).
+#   window (baseline, for the ratio);
+# and, on the offscreen platform, one BuildControls of the 16-line toolbar
+# with the machine's whole font list beside a plain Qt row of the same widgets
+# rebuilt the same way, medians of BUILDS (default 200) builds each (targets:
+# at most 2 ms, ratio at most 1.5).
 set -euo pipefail
 : "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/xsession.sh"
 bench=$LP_BUILD_DIR/bench-bin
 runs=${RUNS:-30}
+
+build=$(QT_QPA_PLATFORM=offscreen "$bench/toolbardemo_build_bench" "${BUILDS:-200}" 2>/dev/null)
+getb() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$build"; }
+awk -v b="$(getb build_ms)" -v p="$(getb plain_ms)" -v r="$(getb ratio)" -v f="$(getb fonts)" \
+  -v n="$(getb runs)" 'BEGIN {
+  printf "BuildControls of the 16-line toolbar (%d fonts), median of %d builds:\n", f, n
+  printf "  toolbar build               %8.3f ms (target: at most 2 ms) %s\n", b, (b <= 2 ? "ok" : "MISSED")
+  printf "  plain Qt row (baseline)     %8.3f ms\n", p
+  printf "  ratio %.2f (target: at most 1.5) %s\n", r, (r <= 1.5 ? "ok" : "MISSED")
+}'
 
 if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null || ! command -v xdotool >/dev/null; then
   echo "Xvfb, openbox or xdotool missing: no figures" >&2

@@ -72,8 +72,16 @@ TControl::TControl(TComponent *AOwner) : QWidget(nullptr), TComponent(AOwner) {
       if (auto *c = dynamic_cast<TControl *>(child)) c->ParentFontChanged();
     FontChanged();
   };
-  ApplyColor();
-  ApplyFont();
+  // Colour and font colour in one palette write: a palette write resolves
+  // and propagates the whole palette, and every control pays it at birth.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ColorToQColor(FColor));
+  const QColor text = ColorToQColor(FFont.Color());
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(role, text);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setFont(FFont.Handle());
 }
 
 TControl::~TControl() {
