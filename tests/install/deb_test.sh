@@ -57,6 +57,10 @@ for package in "${packages[@]}"; do
   dpkg -L "$package" >>"$work/files"
 done
 
+for built in $(find "$LP_BUILD_DIR/bin" -maxdepth 1 -type f -executable -printf '%f\n'); do
+  grep -qx "/usr/bin/$built" "$work/files" || fail "no package brings $built"
+done
+
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 clean() { env -i PATH=/usr/bin:/bin HOME="$work/elsewhere" "$@"; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop entries, AppStream metainfo and systemd unit, as installed,
-# pass their validators; every desktop program that is installed has all of
-# them, with its icon as SVG and in every PNG size.
+# pass their validators; every desktop program the build makes is installed
+# with all of them, and with its icon as SVG and in every PNG size.
 set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -13,7 +13,8 @@ cmake --install "$LP_BUILD_DIR" --prefix "$prefix" >/dev/null
 share=$prefix/share
 checked=0
 for program in bookreviews calendardemo toolbardemo; do
-  [ -x "$prefix/bin/$program" ] || continue
+  [ -x "$LP_BUILD_DIR/bin/$program" ] || continue
+  [ -x "$prefix/bin/$program" ] || fail "$program is built but not installed"
   id=org.example.$program
   desktop=$share/applications/$id.desktop
   metainfo=$share/metainfo/$id.metainfo.xml
