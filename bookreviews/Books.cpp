@@ -43,17 +43,6 @@ void ShowInformation(const String &Text) {
   MessageDlg(Text, mtInformation, mbOK, 0);
 }
 
-// Creates a control owned by Owner inside Parent, named and placed.
-template <class T>
-T *Place(TComponent *Owner, TWinControl *Parent, const char *Name, int Left, int Top, int Width,
-         int Height) {
-  T *control = new T(Owner);
-  control->SetName(QString::fromLatin1(Name));
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 // The persistent field object of the review field Name, as CreateFields made it.
 template <class T> T *FieldObject(TComponent *Owner, const char *Name) {
   auto *field = dynamic_cast<T *>(Owner->FindComponent(String("Table1") + Name));
@@ -177,7 +166,7 @@ void TBookForm::CreateComponents() {
   DataSource1->SetName(QStringLiteral("DataSource1"));
   DataSource1->SetDataSet(Table1);
 
-  Panel1 = Place<TPanel>(this, this, "Panel1", 0, 0, 632, 41);
+  Panel1 = CreateControl<TPanel>(this, "Panel1", this, 0, 0, 632, 41);
   Panel1->SetAlign(alTop);
   Panel1->SetBevelOuter(bvLowered);
   Panel1->SetAlignment(taRightJustify);
@@ -185,7 +174,7 @@ void TBookForm::CreateComponents() {
   Panel1->SetPopupMenu(PopupMenu1);
   Panel1->SetTabOrder(0);
 
-  DBNavigator = Place<TDBNavigator>(this, Panel1, "DBNavigator", 10, 8, 201, 25);
+  DBNavigator = CreateControl<TDBNavigator>(this, "DBNavigator", Panel1, 10, 8, 201, 25);
   DBNavigator->SetDataSource(DataSource1);
   DBNavigator->SetVisibleButtons(NavButton(nbFirst) | NavButton(nbPrior) | NavButton(nbNext) |
                                  NavButton(nbLast) | NavButton(nbInsert) | NavButton(nbPost) |
@@ -195,13 +184,13 @@ void TBookForm::CreateComponents() {
   DBNavigator->OnClick = Bind(this, &TBookForm::DBNavigatorClick);
   DBNavigator->SetTabOrder(0);
 
-  Panel2 = Place<TPanel>(this, this, "Panel2", 0, 41, 632, 412);
+  Panel2 = CreateControl<TPanel>(this, "Panel2", this, 0, 41, 632, 412);
   Panel2->SetAlign(alClient);
   Panel2->SetBevelInner(bvLowered);
   Panel2->SetBorderWidth(4);
   Panel2->SetTabOrder(1);
 
-  ScrollBox = Place<TScrollBox>(this, Panel2, "ScrollBox", 6, 6, 620, 400);
+  ScrollBox = CreateControl<TScrollBox>(this, "ScrollBox", Panel2, 6, 6, 620, 400);
   ScrollBox->SetAlign(alClient);
   ScrollBox->SetBorderStyle(bsNone);
   ScrollBox->SetAutoScroll(false);
@@ -212,13 +201,13 @@ void TBookForm::CreateComponents() {
   ScrollBox->SetTabOrder(0);
 
   auto label = [this](const char *name, int left, int top, const char *caption) {
-    TLabel *l = Place<TLabel>(this, ScrollBox, name, left, top, 0, 0);
+    TLabel *l = CreateControl<TLabel>(this, name, ScrollBox, left, top, 0, 0);
     l->SetCaption(QString::fromLatin1(caption));
     return l;
   };
   auto edit = [this](const char *name, int left, int top, int width, const char *field,
                      int tabOrder) {
-    TDBEdit *e = Place<TDBEdit>(this, ScrollBox, name, left, top, width, 20);
+    TDBEdit *e = CreateControl<TDBEdit>(this, name, ScrollBox, left, top, width, 20);
     e->SetDataSource(DataSource1);
     e->SetDataField(QString::fromLatin1(field));
     Bold(e);
@@ -247,7 +236,7 @@ void TBookForm::CreateComponents() {
   Label6->SetFocusControl(EditCode);
   Label8 = label("Label8", 140, 120, "Level:");
 
-  LevelComboBox = Place<TComboBox>(this, ScrollBox, "LevelComboBox", 140, 135, 174, 20);
+  LevelComboBox = CreateControl<TComboBox>(this, "LevelComboBox", ScrollBox, 140, 135, 174, 20);
   LevelComboBox->SetStyle(csDropDownList);
   LevelComboBox->SetItems(
       {QStringLiteral("Beginner"), QStringLiteral("Intermediate"), QStringLiteral("Advanced")});
@@ -263,12 +252,13 @@ void TBookForm::CreateComponents() {
   TRadioGroup **groups[] = {&RadioGroup1, &RadioGroup2, &RadioGroup3, &RadioGroup4};
   for (int i = 0; i < 4; ++i) {
     const int top = 174 + 28 * i;
-    TLabel *l = Place<TLabel>(this, ScrollBox, labelNames[i], 4, top, 130, 13);
+    TLabel *l = CreateControl<TLabel>(this, labelNames[i], ScrollBox, 4, top, 130, 13);
     l->SetAutoSize(false);
     l->SetAlignment(taRightJustify);
     l->SetCaption(QString::fromLatin1(ratingTitles[i]));
     *labels[i] = l;
-    TRadioGroup *g = Place<TRadioGroup>(this, ScrollBox, groupNames[i], 139, 160 + 28 * i, 245, 32);
+    TRadioGroup *g =
+        CreateControl<TRadioGroup>(this, groupNames[i], ScrollBox, 139, 160 + 28 * i, 245, 32);
     g->SetColumns(5);
     g->SetItems({QStringLiteral("Bad"), QStringLiteral("Poor"), QStringLiteral("Fair"),
                  QStringLiteral("Good"), QStringLiteral("Best")});
@@ -277,7 +267,7 @@ void TBookForm::CreateComponents() {
     *groups[i] = g;
   }
 
-  Image1 = Place<TImage>(this, ScrollBox, "Image1", 323, 124, 60, 40);
+  Image1 = CreateControl<TImage>(this, "Image1", ScrollBox, 323, 124, 60, 40);
   Image1->Picture()->SetImage(BookPicture());
   Image1->PictureChanged();
   Image1->SetPopupMenu(PopupMenu1);
@@ -285,7 +275,7 @@ void TBookForm::CreateComponents() {
 
   Label7 = label("Label7", 391, 4, "Cover:");
 
-  DBImage1 = Place<TDBImage>(this, ScrollBox, "DBImage1", 392, 20, 229, 256);
+  DBImage1 = CreateControl<TDBImage>(this, "DBImage1", ScrollBox, 392, 20, 229, 256);
   DBImage1->SetDataSource(DataSource1);
   DBImage1->SetDataField(QStringLiteral("Cover"));
   DBImage1->SetBorderStyle(bsNone);
@@ -296,7 +286,7 @@ void TBookForm::CreateComponents() {
   DBImage1->SetTabOrder(6);
   DBImage1->OnDblClick = Bind(this, &TBookForm::DBImage1DblClick);
 
-  DBMemo1 = Place<TDBMemo>(this, ScrollBox, "DBMemo1", 6, 283, 607, 113);
+  DBMemo1 = CreateControl<TDBMemo>(this, "DBMemo1", ScrollBox, 6, 283, 607, 113);
   DBMemo1->SetDataSource(DataSource1);
   DBMemo1->SetDataField(QStringLiteral("Comments"));
   DBMemo1->SetColor(clBtnFace);

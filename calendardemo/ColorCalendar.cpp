@@ -65,10 +65,7 @@ void TColorCalendar::PrevMonthReset() {
 
 int TColorCalendar::DayOfCell(int ACol, int ARow) const {
   if (ARow <= 0) return 0;
-  const int weekday = DayOfWeek(EncodeDate(Year(), Month(), 1)); // 1 = Sunday
-  const int r = (weekday - StartOfWeek() + 7) % 7;
-  const int offset = r == 0 ? -5 : 2 - r;
-  const int day = ACol + offset + (ARow - 1) * 7;
+  const int day = CellDayNumber(ACol, ARow, MonthOffset(Year(), Month(), StartOfWeek()));
   return day > DaysThisMonth() ? 0 : day;
 }
 

@@ -6,19 +6,6 @@
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-TButton *MakeButton(TForm1 *Form, const char *Name, int Left, int Top, int Width,
-                    const char *Caption, int TabOrder) {
-  auto *button = new TButton(Form);
-  button->SetName(QString::fromLatin1(Name));
-  button->SetParent(Form);
-  button->SetBounds(Left, Top, Width, 25);
-  button->SetCaption(QString::fromLatin1(Caption));
-  button->SetTabOrder(TabOrder);
-  return button;
-}
-} // namespace
-
 // The stored settings, in the order they were stored: the form, the panel
 // with the calendar inside it, then the buttons. Only values that differ from
 // the defaults are set.
@@ -32,27 +19,29 @@ TForm1::TForm1(TComponent *AOwner) : TForm(AOwner) {
   Font()->SetColor(clWindowText);
   Font()->SetStyle(0);
 
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetParent(this);
-  Panel1->SetBounds(0, 0, 427, 201);
+  Panel1 = CreateControl<TPanel>(this, "Panel1", this, 0, 0, 427, 201);
   Panel1->SetAlign(alTop);
   Panel1->SetTabOrder(0);
 
-  ColorCalendar1 = new TColorCalendar(this);
-  ColorCalendar1->SetName("ColorCalendar1");
-  ColorCalendar1->SetParent(Panel1);
-  ColorCalendar1->SetBounds(1, 1, 425, 199);
+  ColorCalendar1 = CreateControl<TColorCalendar>(this, "ColorCalendar1", Panel1, 1, 1, 425, 199);
   ColorCalendar1->SetAlign(alClient);
   ColorCalendar1->SetColor(clBlue);
   ColorCalendar1->SetStartOfWeek(0);
   ColorCalendar1->SetTabOrder(0);
   ColorCalendar1->SetBaseColor(clYellow);
 
-  Next = MakeButton(this, "Next", 48, 216, 75, "Next", 1);
-  Prior = MakeButton(this, "Prior", 48, 264, 75, "Prior", 2);
-  Button1 = MakeButton(this, "Button1", 176, 216, 75, "Color Day 8", 3);
-  Button2 = MakeButton(this, "Button2", 176, 264, 97, "Lots Of Colors", 4);
+  Next = CreateControl<TButton>(this, "Next", this, 48, 216, 75, 25);
+  Next->SetCaption("Next");
+  Next->SetTabOrder(1);
+  Prior = CreateControl<TButton>(this, "Prior", this, 48, 264, 75, 25);
+  Prior->SetCaption("Prior");
+  Prior->SetTabOrder(2);
+  Button1 = CreateControl<TButton>(this, "Button1", this, 176, 216, 75, 25);
+  Button1->SetCaption("Color Day 8");
+  Button1->SetTabOrder(3);
+  Button2 = CreateControl<TButton>(this, "Button2", this, 176, 264, 97, 25);
+  Button2->SetCaption("Lots Of Colors");
+  Button2->SetTabOrder(4);
 
   Next->OnClick = Bind(this, &TForm1::NextClick);
   Prior->OnClick = Bind(this, &TForm1::PriorClick);

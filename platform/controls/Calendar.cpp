@@ -13,6 +13,15 @@ constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
 } // namespace
 
+int MonthOffset(int Year, int Month, TDayOfWeek StartOfWeek) {
+  // Column of day 1 plus one: the weekday's distance from StartOfWeek; a
+  // distance of 0 puts day 1 in column 6 of the first week row rather than
+  // column -1.
+  const int weekday = DayOfWeek(EncodeDate(Year, Month, 1)); // 1 = Sunday
+  const int r = ((weekday - StartOfWeek) % 7 + 7) % 7;
+  return r == 0 ? -5 : 2 - r;
+}
+
 TCalendar::TCalendar(TComponent *AOwner) : TCustomGrid(AOwner) {
   // Qt counts weekdays from Monday = 1 to Sunday = 7.
   const QLocale locale = QLocale::system();
@@ -92,7 +101,7 @@ int TCalendar::DaysThisMonth() const {
 
 String TCalendar::CellText(int ACol, int ARow) const {
   if (ARow == 0) return FDayNames[((FStartOfWeek + ACol) % 7 + 7) % 7];
-  const int day = ACol + FMonthOffset + (ARow - 1) * 7;
+  const int day = CellDayNumber(ACol, ARow, FMonthOffset);
   if (day < 1 || day > DaysThisMonth()) return String();
   return IntToStr(day);
 }
@@ -120,11 +129,7 @@ void TCalendar::PrevYear() {
 }
 
 void TCalendar::UpdateCalendar() {
-  // Column of day 1: the weekday's distance from StartOfWeek; a distance of
-  // 0 puts day 1 in column 6 of the first week row rather than column -1.
-  const int weekday = DayOfWeek(EncodeDate(FYear, FMonth, 1)); // 1 = Sunday
-  const int r = (weekday - FStartOfWeek + 7) % 7;
-  FMonthOffset = r == 0 ? -5 : 2 - r;
+  FMonthOffset = MonthOffset(FYear, FMonth, FStartOfWeek);
   const int n = FDay - FMonthOffset; // cell index counted from row 1, column 0
   {
     // SelectCell may be overridden and throw; ReadOnly must not stay open.
@@ -148,7 +153,7 @@ void TCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawState)
 }
 
 void TCalendar::CurrentCellMoved() {
-  const int day = Col() + FMonthOffset + (Row() - 1) * 7;
+  const int day = CellDayNumber(Col(), Row(), FMonthOffset);
   ChangeDate(FYear, FMonth, day, true);
 }
 

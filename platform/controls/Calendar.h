@@ -7,6 +7,19 @@
 // Weekday shown in a calendar's first column: 0 Sunday, 1 Monday ... 6 Saturday.
 using TDayOfWeek = int;
 
+// The month layout of every calendar: the cell in column ACol (0..6) of week
+// row ARow (1..6) shows day ACol + Offset + (ARow - 1) * 7, where Offset is
+// MonthOffset of the month shown. Day 1 falls in row 1, in the column of its
+// weekday counted from StartOfWeek, except that a month starting on the
+// weekday before StartOfWeek puts day 1 in column 6 (offset -5) rather than
+// in a column before the first. Precondition: Year 1..9999, Month 1..12.
+int MonthOffset(int Year, int Month, TDayOfWeek StartOfWeek);
+// The day number of a week-row cell under Offset; below 1 for the cells
+// before day 1, beyond the month's length for those after its last day.
+constexpr int CellDayNumber(int ACol, int ARow, int Offset) {
+  return ACol + Offset + (ARow - 1) * 7;
+}
+
 // A month calendar: 7 columns by 7 rows, row 0 a header of abbreviated
 // weekday names in the system locale (English when the locale has none),
 // rows 1..6 the weeks of the month on show, StartOfWeek in column 0. The

@@ -466,6 +466,26 @@ private:
   TCanvas FCanvas;
 };
 
+// Creates a control as a stored form does: T(AOwner), named AName, placed in
+// AParent (may be null) at ALeft, ATop with the given size, in that order, so
+// the parent's alignment and the control's setters see the name and parent
+// first. AOwner owns the result (null: the caller does). A name that is not
+// valid or not unique throws EComponentError and leaves no control behind.
+template <class T>
+T *CreateControl(TComponent *AOwner, const String &AName, TWinControl *AParent, int ALeft, int ATop,
+                 int AWidth, int AHeight) {
+  T *control = new T(AOwner);
+  try {
+    control->SetName(AName);
+  } catch (...) {
+    delete control;
+    throw;
+  }
+  control->SetParent(AParent);
+  control->SetBounds(ALeft, ATop, AWidth, AHeight);
+  return control;
+}
+
 // The mouse pointer's position in screen coordinates.
 TPoint CursorPos();
 

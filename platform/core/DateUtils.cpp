@@ -10,13 +10,12 @@ const qint64 kDayZeroJulian = QDate(1899, 12, 30).toJulianDay();
 } // namespace
 
 bool IsLeapYear(int Year) {
-  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  return QDate::isLeapYear(Year);
 }
 
 int DaysPerMonth(int Year, int Month) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Month < 1 || Month > 12) return 0;
-  return Month == 2 && IsLeapYear(Year) ? 29 : days[Month - 1];
+  return QDate(Year, Month, 1).daysInMonth();
 }
 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date) {

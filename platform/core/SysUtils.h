@@ -94,11 +94,11 @@ String IntToStr(int Value);
 // Days since 30 December 1899 (day 0), fraction = time of day.
 using TDateTime = double;
 
-// True when Year is a leap year of the Gregorian calendar: divisible by 4 and
-// either not by 100 or by 400.
+// True when Year (1..9999) is a leap year of the Gregorian calendar:
+// divisible by 4 and either not by 100 or by 400.
 bool IsLeapYear(int Year);
-// Days of Month (1..12) in Year: 31, 28/29, 31, 30, ...; 0 for a month
-// outside 1..12.
+// Days of Month (1..12) in Year (1..9999): 31, 28/29, 31, 30, ...; 0 for a
+// month outside 1..12.
 int DaysPerMonth(int Year, int Month);
 // The date of Year (1..9999), Month (1..12), Day (1..days of that month);
 // throws EConvertError "Invalid argument to date encode" otherwise.

@@ -111,4 +111,32 @@ TEST(Ownership, ApplicationDestroysItsFormsAndUnownedOnes) {
   EXPECT_FALSE(unowned);
 }
 
+TEST(Ownership, CreateControlNamesPlacesOrLeavesNothing) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = CreateControl<TPanel>(form, "Panel1", form, 4, 6, 100, 50);
+  EXPECT_EQ(form->FindComponent("panel1"), panel);
+  EXPECT_EQ(panel->Parent(), form);
+  EXPECT_EQ(panel->BoundsRect(), Rect(4, 6, 104, 56));
+  const struct {
+    const char *Name;
+    const char *Message;
+  } bad[] = {
+      {"1st", "'1st' is not a valid component name"},
+      {"PANEL1", "A component named PANEL1 already exists"},
+  };
+  for (const auto &row : bad) {
+    SCOPED_TRACE(row.Name);
+    try {
+      CreateControl<TButton>(form, row.Name, panel, 0, 0, 75, 25);
+      ADD_FAILURE() << "created";
+    } catch (const EComponentError &e) {
+      EXPECT_EQ(e.Message(), row.Message);
+    }
+    EXPECT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(panel->ControlCount(), 0);
+  }
+  delete form;
+}
+
 } // namespace
