@@ -46,7 +46,21 @@ int DayOfWeek(TDateTime Date) {
   return static_cast<int>(((day - 1) % 7 + 7) % 7) + 1;
 }
 
+namespace {
+TDateClock &DateClock() {
+  static TDateClock clock;
+  return clock;
+}
+} // namespace
+
 TDateTime Date() {
+  if (const TDateClock &clock = DateClock()) return clock();
   const QDate today = QDate::currentDate();
   return EncodeDate(today.year(), today.month(), today.day());
+}
+
+TDateClock SetDateClock(TDateClock Clock) {
+  TDateClock previous = std::move(DateClock());
+  DateClock() = std::move(Clock);
+  return previous;
 }

@@ -109,5 +109,11 @@ bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date);
 void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day);
 // Weekday of a date: 1 = Sunday up to 7 = Saturday.
 int DayOfWeek(TDateTime Date);
-// Today (local time), without time of day.
+// Today (local time), without time of day, as the date clock gives it.
 TDateTime Date();
+// The clock Date() reads: the system's local date unless replaced. Tests set
+// a fixed day so that nothing they check changes at midnight. Returns the
+// clock it replaces; an empty function restores the system's. Not for use
+// while another thread calls Date().
+using TDateClock = std::function<TDateTime()>;
+TDateClock SetDateClock(TDateClock Clock);

@@ -1,6 +1,7 @@
 // TCalendar, the month grid under the colour calendar: date properties,
 // the current cell, mouse and keyboard input.
 #include "CalendarTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <QTest>
 #include <QWindow>
@@ -9,11 +10,11 @@
 namespace {
 
 TEST(Calendar, StartsOnTodayFollowingTheCurrentDate) {
+  TFixedDate today(2024, 2, 29);
   TCalendar calendar(nullptr);
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Date(), y, m, d);
-  EXPECT_EQ(calendar.Year(), y);
-  EXPECT_EQ(calendar.Month(), m);
+  const int d = 29;
+  EXPECT_EQ(calendar.Year(), 2024);
+  EXPECT_EQ(calendar.Month(), 2);
   EXPECT_EQ(calendar.Day(), d);
   EXPECT_TRUE(calendar.UseCurrentDate());
   EXPECT_EQ(calendar.StartOfWeek(), 0);

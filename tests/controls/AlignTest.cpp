@@ -1,7 +1,7 @@
 // Alignment in the platform's order, inside panels' client areas.
 #include "Application.h"
-#include "ControlsTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 
 #include <gtest/gtest.h>

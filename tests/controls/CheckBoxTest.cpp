@@ -1,8 +1,8 @@
 // The check box's click rule and the open dialog driven as a user would.
 #include "CheckBox.h"
-#include "ControlsTestSupport.h"
 #include "Application.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "OpenDialog.h"
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 

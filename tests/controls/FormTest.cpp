@@ -2,9 +2,10 @@
 // error box for an exception leaving a handler, and the screen cursor.
 #include "Form.h"
 #include "Application.h"
+#include "BoxCloser.h"
 #include "Button.h"
-#include "ControlsTestSupport.h"
 #include "Dialogs.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 #include "Screen.h"
 
@@ -157,17 +158,15 @@ TEST(Form, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
     StrToInt("12a");
   };
   form->Show();
-  BoxCloser box;
-  box.Arm();
+  TBoxCloser boxes;
   QTest::mouseClick(button->findChild<QPushButton *>(), Qt::LeftButton);
-  EXPECT_EQ(box.Seen, 1);
-  EXPECT_EQ(box.Title, "Error Demo");
-  EXPECT_EQ(box.Text, "'12a' is not a valid integer value");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Title, "Error Demo");
+  EXPECT_EQ(boxes.Boxes()[0].Text, "'12a' is not a valid integer value");
   // Still running: the next click runs the handler again.
-  box.Arm();
   QTest::mouseClick(button->findChild<QPushButton *>(), Qt::LeftButton);
   EXPECT_EQ(clicks, 2);
-  EXPECT_EQ(box.Seen, 2);
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
   delete form;
 }
 
@@ -220,11 +219,11 @@ TEST(Form, ExceptionInOnCreateIsShownAndTheFormStays) {
       OnCreate = [](TObject *) { throw Exception("Table not found"); };
     }
   };
-  BoxCloser box;
-  box.Arm();
+  TBoxCloser boxes;
   TFailingForm *form = nullptr;
   app.CreateForm(form);
-  EXPECT_EQ(box.Text, "Table not found");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text, "Table not found");
   EXPECT_EQ(app.MainForm(), form);
 }
 
@@ -332,15 +331,15 @@ TEST(Form, BorderStylesAndStayOnTop) {
 TEST(Boxes, ShowMessageAndMessageBoxCarryTheTitle) {
   TApplication app;
   app.SetTitle("Tome");
-  BoxCloser box;
-  box.Arm();
+  TBoxCloser boxes;
   ShowMessage("Saved.");
-  EXPECT_EQ(box.Title, "Tome");
-  EXPECT_EQ(box.Text, "Saved.");
-  box.Arm();
   EXPECT_EQ(app.MessageBox("Go on?", "Question", MB_OK | MB_ICONQUESTION), IDOK);
-  EXPECT_EQ(box.Title, "Question");
-  EXPECT_EQ(box.Seen, 2);
+  const std::vector<TShownBox> shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Title, "Tome");
+  EXPECT_EQ(shown[0].Text, "Saved.");
+  EXPECT_EQ(shown[1].Title, "Question");
+  EXPECT_EQ(shown[1].Icon, QMessageBox::Question);
 }
 
 TEST(Boxes, ACarriageReturnBreaksTheLine) {

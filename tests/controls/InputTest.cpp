@@ -2,11 +2,12 @@
 // characters changed or swallowed, default and cancel buttons.
 #include "Application.h"
 #include "Button.h"
-#include "ControlsTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

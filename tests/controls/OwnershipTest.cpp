@@ -2,10 +2,11 @@
 // frees each control once (AddressSanitizer catches a double free).
 #include "Application.h"
 #include "Button.h"
-#include "ControlsTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Painting checked on the pixels of grabbed widgets.
 #include "Application.h"
-#include "ControlsTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 
 #include <QTest>

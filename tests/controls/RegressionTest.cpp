@@ -6,8 +6,8 @@
 #include "Button.h"
 #include "Calendar.h"
 #include "ComboBox.h"
-#include "ControlsTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 #include "PopupMenu.h"
 
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <cctype>
 #include <functional>
 #include <gtest/gtest.h>

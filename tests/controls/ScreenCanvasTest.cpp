@@ -2,8 +2,9 @@
 // order and from any number of canvases. The pixels over other programs'
 // windows are checked in a real X session (tests/e2e/screen_outline_test.sh).
 #include "ScreenCanvas.h"
-#include "ControlsTestSupport.h"
+#include "GuiTestSupport.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
 

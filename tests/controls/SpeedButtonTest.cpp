@@ -1,9 +1,9 @@
 // Speed buttons: groups driven by real clicks, the glyph on pixels in every
 // state, and the image list that supplies glyphs.
 #include "SpeedButton.h"
-#include "ControlsTestSupport.h"
 #include "Application.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 #include "ImageList.h"
 
 #include <QPainter>

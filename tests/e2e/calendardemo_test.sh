@@ -21,6 +21,12 @@ import_im=$(lp_im import)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The program reads today's date when it starts, and the checks below read it
+# again a moment later: a start within two minutes of midnight waits for the
+# new day, so that both reads see the same date.
+to_midnight=$(($(date -d 'tomorrow 00:00' +%s) - $(date +%s)))
+if [ "$to_midnight" -lt 120 ]; then sleep "$((to_midnight + 1))"; fi
+
 "$bin" &
 pid=$!
 win=$(lp_wait_window "$pid" 60) || fail "calendardemo showed no window"

@@ -1,5 +1,6 @@
 // Colours, brushes, fonts and the canvas, checked on the pixels of bitmaps.
 #include "Graphics.h"
+#include "GuiTestSupport.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -8,11 +9,6 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// Failing pixel checks print colours as #rrggbb.
-void PrintTo(const QColor &c, std::ostream *os) {
-  *os << c.name().toStdString();
-}
 
 namespace {
 

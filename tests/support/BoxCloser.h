@@ -1,6 +1,6 @@
-// Closes every message box that comes up, as a user would, and records what
-// each showed. Lives on the GUI thread (create it there); read Boxes() from
-// any thread.
+// Closes every message box that comes up while it lives, as a user would
+// (with OK, else the box's first button), and records what each showed.
+// Lives on the GUI thread (create it there); read Boxes() from any thread.
 #pragma once
 
 #include <QApplication>
@@ -44,7 +44,8 @@ private:
       FBoxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                         box->textFormat()});
     }
-    box->button(QMessageBox::Ok)->click();
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    (ok ? ok : box->buttons().first())->click();
   }
 
   QTimer FTimer;
