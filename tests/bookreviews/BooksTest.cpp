@@ -3,8 +3,8 @@
 // by real mouse clicks and keys on its controls.
 #include "Books.h"
 
+#include "BoxCloser.h"
 #include "ComboBox.h"
-#include "ControlsTestSupport.h"
 #include "CurrencySettings.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
@@ -849,10 +849,10 @@ TEST(Commands, InformationBoxesShowTheirLines) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    BoxCloser box;
-    box.Arm();
+    TBoxCloser closer;
     row.item->Click();
-    ASSERT_EQ(box.Seen, 1);
+    ASSERT_EQ(closer.Boxes().size(), 1u);
+    const TShownBox box = closer.Boxes()[0];
     EXPECT_EQ(box.Title, "Information");
     const QStringList lines = box.Text.split(u'\n');
     ASSERT_EQ(lines.size(), row.lines.size()) << box.Text.toStdString();
@@ -860,10 +860,10 @@ TEST(Commands, InformationBoxesShowTheirLines) {
       if (row.lines[i] != "*") EXPECT_EQ(lines[i], row.lines[i]) << "line " << i;
   }
   // The invitation names the reviewer's account.
-  BoxCloser box;
-  box.Arm();
+  TBoxCloser closer;
   form->Reviewer1->Click();
-  EXPECT_TRUE(box.Text.contains(setting(ReviewerAccount())));
+  ASSERT_EQ(closer.Boxes().size(), 1u);
+  EXPECT_TRUE(closer.Boxes()[0].Text.contains(setting(ReviewerAccount())));
 }
 
 // ---------------------------------------------------------------------------

@@ -344,7 +344,7 @@ TEST(Boxes, ShowMessageAndMessageBoxCarryTheTitle) {
 
 TEST(Boxes, ACarriageReturnBreaksTheLine) {
   TApplication app;
-  BoxCloser box;
+  TBoxCloser closer;
   const struct {
     const char *name;
     std::function<void(const String &)> show;
@@ -355,9 +355,10 @@ TEST(Boxes, ACarriageReturnBreaksTheLine) {
       {"error box", [&](const String &m) { app.ShowException(m); }},
   };
   for (const auto &b : boxes) {
-    box.Arm();
+    closer.Clear();
     b.show("lone\rCR LF\r\nempty line follows\r\rend");
-    EXPECT_EQ(box.Text, "lone\nCR LF\nempty line follows\n\nend") << b.name;
+    ASSERT_EQ(closer.Boxes().size(), 1u) << b.name;
+    EXPECT_EQ(closer.Boxes()[0].Text, "lone\nCR LF\nempty line follows\n\nend") << b.name;
   }
 }
 
