@@ -2,7 +2,7 @@
 // clicks, then changes once; typing only changes.
 #include "ComboBox.h"
 #include "Application.h"
-#include "ControlsTestSupport.h"
+#include "GuiTestSupport.h"
 #include "Form.h"
 
 #include <QComboBox>
