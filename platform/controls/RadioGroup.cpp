@@ -101,6 +101,9 @@ void TRadioGroup::BuildButtons() {
     // The platform's buttons keep their text close to the circle; columns
     // are narrow (a fifth of the group), so keep Qt's gap small as well.
     button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    // A widget with a style sheet of its own no longer follows its parent's
+    // font, so the group's font is given to each item.
+    button->setFont(Font()->Handle());
     QObject::connect(button, &QRadioButton::toggled, this, [this, i](bool checked) {
       CallGuarded(this, [&] { ButtonToggled(i, checked); });
     });
@@ -152,6 +155,7 @@ void TRadioGroup::TextChanged() {
 
 void TRadioGroup::FontChanged() {
   TWinControl::FontChanged();
+  for (QRadioButton *button : FButtons) button->setFont(Font()->Handle());
   ApplyFrameStyle();
   ArrangeButtons();
 }

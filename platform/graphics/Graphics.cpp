@@ -237,43 +237,58 @@ void TFont::Assign(const TFont &Source) {
 }
 
 namespace {
-QString LookUpFamily(const QString &lower, const QString &name) {
+// The installed face for a stored font name, and the spacing of its letters
+// (percent of their advance).
+struct TFace {
+  QString Family;
+  int Spacing = 100;
+};
+
+TFace LookUpFace(const QString &lower, const QString &name) {
   if (lower.isEmpty() || lower == u"system")
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
   // The dialog face's scalable successor shares Arial's metrics, so forms laid
   // out for it keep their text inside fixed-size labels; the desktop's own
-  // sans-serif (often DejaVu) runs about a tenth wider and gets cut off.
+  // sans-serif (often DejaVu) runs about a tenth wider and gets cut off. At the
+  // dialog sizes Arial's metrics still run a little wider than the bitmap
+  // dialog face the fixed layouts were measured with ("Technical Contents
+  // Quality:" needs 133 pixels for its 130-pixel label), so that face sets its
+  // letters at 95% of their advance. Closing up the spacing keeps each glyph's
+  // hinted shape; a condensing stretch would draw every glyph unhinted and
+  // blur thin strokes.
   static const struct {
     const char16_t *from;
     const char *to;
-  } metricTwins[] = {{u"ms sans serif", "Liberation Sans"},
-                     {u"ms shell dlg", "Liberation Sans"},
-                     {u"arial", "Liberation Sans"},
-                     {u"times new roman", "Liberation Serif"},
-                     {u"courier new", "Liberation Mono"}};
+    int spacing;
+  } metricTwins[] = {{u"ms sans serif", "Liberation Sans", 95},
+                     {u"ms shell dlg", "Liberation Sans", 95},
+                     {u"arial", "Liberation Sans", 100},
+                     {u"times new roman", "Liberation Serif", 100},
+                     {u"courier new", "Liberation Mono", 100}};
   for (const auto &twin : metricTwins)
     if (lower == QStringView(twin.from) && QFontDatabase::hasFamily(QString::fromLatin1(twin.to)))
-      return QString::fromLatin1(twin.to);
-  return name;
+      return {QString::fromLatin1(twin.to), twin.spacing};
+  return {name};
 }
 
-// The installed family for a stored font name. Asking the font database is
-// slow next to building a control, and every control has a font, so each
-// name is looked up once per process.
-QString MapFamily(const QString &name) {
-  if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return name;
-  static QHash<QString, QString> cache;
+// Asking the font database is slow next to building a control, and every
+// control has a font, so each name is looked up once per process.
+TFace MapFace(const QString &name) {
+  if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return {name};
+  static QHash<QString, TFace> cache;
   const QString lower = name.toLower();
   auto it = cache.constFind(lower);
-  if (it == cache.constEnd()) it = cache.insert(lower, LookUpFamily(lower, name));
+  if (it == cache.constEnd()) it = cache.insert(lower, LookUpFace(lower, name));
   return *it;
 }
 } // namespace
 
 const QFont &TFont::Handle() const {
   if (FHandleValid) return FHandle;
-  QFont f(MapFamily(FName));
+  const TFace face = MapFace(FName);
+  QFont f(face.Family);
   f.setStyleHint(QFont::SansSerif);
+  if (face.Spacing != 100) f.setLetterSpacing(QFont::PercentageSpacing, face.Spacing);
   f.setBold(FStyle & fsBold);
   f.setItalic(FStyle & fsItalic);
   f.setUnderline(FStyle & fsUnderline);

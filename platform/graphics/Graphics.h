@@ -151,7 +151,8 @@ using TFontStyles = unsigned;
 // at 96 pixels per inch); Height > 0 is the height of the whole character
 // cell. Size is in points at 96 pixels per inch, the resolution the forms
 // were designed at. "System" and the empty name map to the desktop's
-// sans-serif UI font; "MS Sans Serif" and "Arial" to Liberation Sans, "Times
+// sans-serif UI font; "MS Sans Serif" and "Arial" to Liberation Sans (the
+// dialog face with its letters set at 95% of their advance), "Times
 // New Roman" and "Courier New" to their metric-compatible Liberation fonts,
 // where installed (else the name goes to the font database as it is).
 class TFont : public TGraphicsObject {

@@ -13,6 +13,7 @@
 #include "ErrorLog.h"
 #include "Fields.h"
 #include "Image.h"
+#include "Label.h"
 #include "MemoryEngine.h"
 #include "Panel.h"
 #include "PopupMenu.h"
@@ -997,5 +998,67 @@ TEST(Cover, FailurePathsLoadNothing) {
       ClickNavigator(form.get(), row.editor ? nbCancel : nbFirst);
     }
     EXPECT_EQ(table.Bytes(), before);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The fixed layout at the default fonts, read on pixels
+
+namespace {
+
+// Columns of Image (between x0 and x1, rows y0..y1) that hold ink: pixels
+// clearly darker than the background.
+std::vector<bool> InkColumns(const QImage &image, int x0, int x1, int y0, int y1) {
+  std::vector<bool> ink(static_cast<std::size_t>(std::max(0, x1 - x0)), false);
+  const int background = qGray(image.pixel(0, 0));
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y)
+      if (qGray(image.pixel(x, y)) < background - 60) ink[static_cast<std::size_t>(x - x0)] = true;
+  return ink;
+}
+
+} // namespace
+
+TEST(Layout, RatingLabelsKeepTheirWholeText) {
+  TTableDir table({Review(2, {4, 2, 5, 3})});
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  for (TLabel *label : {form->Label9, form->Label10, form->Label11, form->Label12}) {
+    const QImage image = label->grab().toImage();
+    const std::vector<bool> ink = InkColumns(image, 0, image.width(), 0, image.height());
+    // Right-justified: text that does not fit loses its first letter at the
+    // left edge.
+    EXPECT_FALSE(ink.front() || ink[1]) << label->Caption().toStdString() << " is cut";
+    EXPECT_TRUE(std::find(ink.begin(), ink.end(), true) != ink.end());
+  }
+}
+
+// Fixed fault: the items of a radio group took the desktop's default font,
+// not the group's, and "Good" ran into the next circle of its 47-pixel column.
+TEST(Layout, RadioItemsStayClearOfTheNextCircle) {
+  TTableDir table({Review(2, {4, 2, 5, 3})});
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  for (TRadioGroup *group : Groups(form.get())) {
+    const QImage image = group->grab().toImage();
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+    ASSERT_EQ(buttons.size(), 5);
+    for (int i = 0; i + 1 < buttons.size(); ++i) {
+      const QRect item = buttons[i]->geometry(), next = buttons[i + 1]->geometry();
+      const std::vector<bool> ink =
+          InkColumns(image, item.left(), next.left() + 4, item.top(), item.bottom());
+      // The last ink of this item's text, then the first of the next circle.
+      int last = -1;
+      for (int x = 0; x < next.left() - item.left(); ++x)
+        if (ink[static_cast<std::size_t>(x)]) last = x;
+      int first = -1;
+      for (int x = next.left() - item.left(); x < static_cast<int>(ink.size()) && first < 0; ++x)
+        if (ink[static_cast<std::size_t>(x)]) first = x;
+      ASSERT_GE(last, 0);
+      ASSERT_GE(first, 0);
+      EXPECT_GE(first - last, 3) << group->Name().toStdString() << ": \""
+                                 << buttons[i]->text().toStdString()
+                                 << "\" runs into the next circle";
+    }
   }
 }
