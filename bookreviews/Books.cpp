@@ -23,11 +23,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 std::optional<TBookStartup> gStartupOverride;
+
+// Pixels kept free between the navigator and the status caption.
+constexpr int kCaptionGap = 12;
 
 // The reviewer's menu item: name, nickname, and the name's first letter as the
 // access key ("&&" keeps any other "&" of the settings literal).
@@ -334,6 +339,20 @@ void TBookForm::FormCreate(TObject *) {
   currency.CurrencyString = QStringLiteral("$ ");
   currency.CurrencyFormat = 0;
   currency.CurrencyDecimals = 2;
+  // A negative price takes the positive form with a sign or in parentheses,
+  // as the locale prefers: its own layout may put the currency after the
+  // amount ("-1,234.50$"), which reads wrongly beside "$ 1,234.50".
+  switch (currency.NegCurrFormat) {
+  case 0:
+  case 4:
+  case 14:
+  case 15:
+    currency.NegCurrFormat = 0; // "($ 1,234.50)"
+    break;
+  default:
+    currency.NegCurrFormat = 1; // "-$ 1,234.50"
+    break;
+  }
 
   // A record without a cover shows only the window's background there.
   DBImage1->SetColor(Color());
@@ -369,10 +388,17 @@ void TBookForm::UpdateDataOnScreen() {
   // The record number first: on a closed table this fails and nothing
   // changes. An empty table has no current record to number; it shows 0.
   const std::int32_t recNo = Table1->Active() && Table1->IsEmpty() ? 0 : TableRecNo(Table1);
-  Panel1->SetCaption(QStringLiteral("(%1/%2)    %3    ")
-                         .arg(recNo)
-                         .arg(Table1->RecordCount())
-                         .arg(Table1->DatabaseName() + Table1->TableName()));
+  const String path = Table1->DatabaseName() + Table1->TableName();
+  const String head = QStringLiteral("(%1/%2)    ").arg(recNo).arg(Table1->RecordCount());
+  const String tail = QStringLiteral("    ");
+  // The caption is right-justified: a path too long for the room beside the
+  // navigator would push the record numbers out at the left. Such a path
+  // loses its middle on screen; the hint shows it whole.
+  const QFontMetrics metrics(Panel1->Font()->Handle());
+  const int room = Panel1->ClientWidth() - (DBNavigator->Left() + DBNavigator->Width()) -
+                   kCaptionGap - metrics.horizontalAdvance(head + tail);
+  Panel1->SetCaption(head + metrics.elidedText(path, Qt::ElideMiddle, std::max(0, room)) + tail);
+  Panel1->SetHint(path);
 
   TLockGuard lock(FUpdateLock);
   const std::pair<TRadioGroup *, TSmallintField *> ratings[] = {

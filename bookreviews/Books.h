@@ -112,8 +112,10 @@ public:
   TOpenDialog *OpenDialog1;
 
   // Event handlers, bound by the constructor.
-  // Start-up: currency settings, the cover's colour, the mode, the table's
-  // directory (the program's), opening the table. An opening failure
+  // Start-up: currency settings ("$ " before the amount, 2 decimals; a
+  // negative amount with a sign or in parentheses around that same form, as
+  // the locale prefers), the cover's colour, the mode, the table's directory
+  // (the program's), opening the table. An opening failure
   // propagates (the loader shows it) with the mode settings already made.
   void FormCreate(TObject *Sender);
   // After open, cancel and delete: refreshes the record display.
@@ -151,7 +153,9 @@ public:
 
 private:
   // Status caption, ratings and level from the current record; moves the
-  // focus to Panel1 when the window is visible.
+  // focus to Panel1 when the window is visible. A table path too long for the
+  // room beside the navigator loses its middle in the caption ("...") so the
+  // record numbers stay in view; Panel1's hint always holds the whole path.
   void UpdateDataOnScreen();
   void CreateComponents();
   void CreateFields();

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -178,6 +179,17 @@ QString Caption(const QString &dir, int recNo, int count) {
   return QString("(%1/%2)    %3/tomeview.db    ").arg(recNo).arg(count).arg(dir);
 }
 
+// Columns of Image (between x0 and x1, rows y0..y1) that hold ink: pixels
+// clearly darker than the background.
+std::vector<bool> InkColumns(const QImage &image, int x0, int x1, int y0, int y1) {
+  std::vector<bool> ink(static_cast<std::size_t>(std::max(0, x1 - x0)), false);
+  const int background = qGray(image.pixel(0, 0));
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y)
+      if (qGray(image.pixel(x, y)) < background - 60) ink[static_cast<std::size_t>(x - x0)] = true;
+  return ink;
+}
+
 constexpr TButtonSet kBrowseButtons = 0x000F; // First, Prior, Next, Last
 constexpr TButtonSet kEditorButtons = 0x039F; // ... and Insert, Post, Cancel, Refresh
 
@@ -254,6 +266,39 @@ TEST(StatusCaption, ExactFormatOnARealTable) {
   EXPECT_EQ(form->Panel1->Alignment(), taRightJustify);
   EXPECT_TRUE(form->Panel1->Font()->Style() & fsBold);
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+// Fixed fault: a long program directory pushed the record numbers out at
+// the left of the right-justified caption.
+TEST(StatusCaption, ALongPathLosesItsMiddleAndKeepsTheNumbers) {
+  QTemporaryDir base;
+  const QString dir =
+      base.path() + "/" + QString(70, 'a') + "/" + QString(70, 'b') + "/" + QString(70, 'c');
+  ASSERT_TRUE(QDir().mkpath(dir));
+  QProcess tool;
+  tool.start(TOMEVIEW_PATH, {"sample", dir});
+  ASSERT_TRUE(tool.waitForFinished(30000));
+  ASSERT_EQ(tool.exitCode(), 0);
+  for (const QString argument : {QString(), QString(EditorModeCode())}) {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir, argument);
+    const QString caption = form->Panel1->Caption();
+    const QString count = QString::number(form->Table1->RecordCount());
+    EXPECT_TRUE(caption.startsWith("(1/" + count + ")    ")) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith("tomeview.db    ")) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
+    EXPECT_EQ(form->Panel1->Hint(), dir + "/tomeview.db");
+    // On screen the text starts right of the navigator, with room to spare.
+    ShowAndActivate(form.get());
+    const QImage image = form->Panel1->grab().toImage();
+    const int navigatorRight = form->DBNavigator->Left() + form->DBNavigator->Width();
+    const std::vector<bool> ink =
+        InkColumns(image, navigatorRight + 2, image.width() - 2, form->DBNavigator->Top(),
+                   form->DBNavigator->Top() + form->DBNavigator->Height());
+    const auto first = std::find(ink.begin(), ink.end(), true);
+    ASSERT_NE(first, ink.end());
+    EXPECT_GE(first - ink.begin(), 4) << "the caption runs up to the navigator";
+  }
 }
 
 TEST(StatusCaption, EmptyTableShowsRecordZero) {
@@ -583,6 +628,29 @@ TEST(Price, CurrencySettingsWhileBrowsingAndEditing) {
       EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
     }
   }
+}
+
+// Fixed fault: a locale whose negative layout puts the currency after the
+// amount showed a negative price as "-1,234.50$ " beside "$ 1,234.50".
+TEST(Price, ANegativePriceReadsAsMoneyLikeAPositiveOne) {
+  const struct {
+    const char *locale; // the locale's negative layout
+    int layout;
+    const char *shown;
+  } rows[] = {
+      {"-1$", 5, "-$ 1,234.50"}, {"-1 $", 8, "-$ 1,234.50"},  {"1-$", 6, "-$ 1,234.50"},
+      {"-$1", 1, "-$ 1,234.50"}, {"($1)", 0, "($ 1,234.50)"}, {"(1 $)", 15, "($ 1,234.50)"},
+  };
+  const int before = CurrencySettings().NegCurrFormat;
+  TTableDir table({Review({}, {}, -1234.5)});
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.locale);
+    CurrencySettings().NegCurrFormat = row.layout;
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), "");
+    EXPECT_EQ(form->EditPrice->Text(), row.shown);
+  }
+  CurrencySettings().NegCurrFormat = before;
 }
 
 // ---------------------------------------------------------------------------
@@ -1003,21 +1071,6 @@ TEST(Cover, FailurePathsLoadNothing) {
 
 // ---------------------------------------------------------------------------
 // The fixed layout at the default fonts, read on pixels
-
-namespace {
-
-// Columns of Image (between x0 and x1, rows y0..y1) that hold ink: pixels
-// clearly darker than the background.
-std::vector<bool> InkColumns(const QImage &image, int x0, int x1, int y0, int y1) {
-  std::vector<bool> ink(static_cast<std::size_t>(std::max(0, x1 - x0)), false);
-  const int background = qGray(image.pixel(0, 0));
-  for (int x = x0; x < x1; ++x)
-    for (int y = y0; y < y1; ++y)
-      if (qGray(image.pixel(x, y)) < background - 60) ink[static_cast<std::size_t>(x - x0)] = true;
-  return ink;
-}
-
-} // namespace
 
 TEST(Layout, RatingLabelsKeepTheirWholeText) {
   TTableDir table({Review(2, {4, 2, 5, 3})});
