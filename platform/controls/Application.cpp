@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 
@@ -91,7 +92,10 @@ int TApplication::Run() {
 
 void TApplication::Terminate() {
   FTerminated = true;
-  QCoreApplication::exit(0);
+  // Ends the running loops (the main one, modal ones). With none running
+  // (the main form closed before Run reached the loop), Qt would instead
+  // refuse every loop started later, modal boxes included.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages() {

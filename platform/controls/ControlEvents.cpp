@@ -82,9 +82,7 @@ bool TControl::DispatchMouse(QEvent *Event, QWidget *Target) {
     return consume;
   case QEvent::MouseButtonRelease: {
     if (!ToMouseButton(me->button(), button)) return false;
-    // The button is no longer held, but the platform reports it in the
-    // release's shift set.
-    if (button == mbLeft) shift |= ssLeft;
+    // The shift set holds the buttons still held: not the one released.
     const bool click = button == mbLeft && FMousePressed && !FDoubleClicked && FClicksFromMouse &&
                        rect().contains(pos);
     FMousePressed = false;

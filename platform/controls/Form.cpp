@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 using lp::detail::AllForms;
@@ -191,6 +194,26 @@ void TCustomForm::Show() {
   SetVisible(true);
   raise();
   activateWindow();
+  PaintShown();
+}
+
+// A window shown before the event loop runs (a splash while the program
+// starts up) would stay blank until the loop runs. The windowing system maps
+// it in its own time, so wait for that -- a bounded time, taking no user
+// input -- and paint it at once.
+void TCustomForm::PaintShown() {
+  QWindow *window = windowHandle();
+  if (!window) return;
+  QTimer wake; // ends each wait below, so the deadline is seen
+  wake.start(20);
+  QDeadlineTimer deadline(1000);
+  while (isVisible() && !window->isExposed() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  if (!isVisible() || !window->isExposed()) return;
+  repaint();
+  // Hands the painted pixels to the windowing system now.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TWinControl *TCustomForm::ActiveControl() const {
@@ -247,9 +270,10 @@ TModalResult TCustomForm::ShowModal() {
   QPointer<QWidget> alive(this);
   Show();
   for (;;) {
-    if (FModalResult == mrNone) loop.exec(QEventLoop::DialogExec);
+    // Qt refuses to run a loop (-1) while the program is quitting.
+    const bool refused = FModalResult == mrNone && loop.exec(QEventLoop::DialogExec) == -1;
     if (!alive) return mrCancel;
-    if (Application && Application->Terminated()) {
+    if (refused || (Application && Application->Terminated())) {
       FModalResult = mrCancel;
       break;
     }

@@ -50,7 +50,10 @@ public:
   void SetClientHeight(int Value) override;
   void SetVisible(bool Value) override;
 
-  // Shows the form (modeless) and brings it to the front.
+  // Shows the form (modeless), brings it to the front and paints it before
+  // returning, also before the event loop runs: it waits up to a second for
+  // the windowing system to map the window, handling events meanwhile but no
+  // user input.
   void Show();
   // Shows the form modally and returns its ModalResult once it is set or the
   // form is closed (mrCancel). Throws EInvalidOperation "Cannot make a
@@ -102,6 +105,7 @@ protected:
 private:
   void ApplyWindowFlags();
   void RecordActiveControl(TWinControl *Control);
+  void PaintShown();
   TPoint FrameSize() const override;
   void PlaceOnScreen();
   bool FixedSize() const;

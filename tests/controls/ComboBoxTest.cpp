@@ -2,8 +2,8 @@
 // clicks, then changes once; typing only changes.
 #include "ComboBox.h"
 #include "Application.h"
-#include "GuiTestSupport.h"
 #include "Form.h"
+#include "GuiTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -105,6 +105,51 @@ TEST(Form, CloseActions) {
   }
 }
 
+// Closing with caFree while a close of the same form is under way: the form
+// closes once and is freed once, whatever the handlers do meanwhile.
+TEST(Form, AFreeingCloseDuringACloseFreesOnce) {
+  TApplication app;
+  const struct {
+    const char *Name;
+    std::function<void(TForm *)> DuringClose; // runs inside OnClose
+    bool Modal;
+  } rows[] = {
+      {"Close again", [](TForm *f) { f->Close(); }, false},
+      {"Release", [](TForm *f) { f->Release(); }, false},
+      {"Hide (deactivation closes it again)", [](TForm *f) { f->Hide(); }, false},
+      {"Close again, modal", [](TForm *f) { f->Close(); }, true},
+      {"Release, modal", [](TForm *f) { f->Release(); }, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto *form = CreateForm<TForm>(nullptr);
+    int closes = 0, queries = 0;
+    form->OnCloseQuery = [&](TObject *, bool &) {
+      ++queries;
+      form->Close(); // a close asked for while the query runs
+    };
+    form->OnClose = [&](TObject *, TCloseAction &action) {
+      ++closes;
+      action = caFree;
+      row.DuringClose(form);
+    };
+    form->OnDeactivate = [&](TObject *) { form->Close(); };
+    QPointer<QWidget> alive(form);
+    if (row.Modal) {
+      QTimer::singleShot(0, [&] { form->Close(); });
+      EXPECT_EQ(form->ShowModal(), mrCancel);
+    } else {
+      form->Show();
+      form->Close();
+    }
+    form = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(queries, 1);
+  }
+}
+
 TEST(Form, CloseQueryCanRefuse) {
   TApplication app;
   auto *form = CreateForm<TForm>(nullptr);
@@ -123,6 +168,11 @@ TEST(Form, ClosingTheMainFormEndsRun) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(app.Terminated());
   EXPECT_FALSE(main->isVisible());
+  // The main form closed while Show painted it, before the loop ran: boxes
+  // shown afterwards (a last message on the way out) still run.
+  TBoxCloser closer;
+  ShowMessage("Goodbye.");
+  EXPECT_EQ(closer.Boxes().size(), 1u);
 }
 
 TEST(Form, ShowModalReturnsTheButtonsModalResult) {

@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "Panel.h"
 
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -133,17 +134,23 @@ TEST(Paint, InvalidateIsServedLater) {
   delete form;
 }
 
-// The splash is shown and painted before the event loop runs.
-TEST(Paint, AShownWindowPaintsAtOnceOnUpdate) {
+// The splash is shown and painted before the event loop runs: what the
+// windowing system holds for the window shows the painting right after Show.
+TEST(Paint, ShowPaintsAtOnce) {
   TApplication app;
   auto *form = CreateForm<TForm>(nullptr);
   auto *probe = new TPaintProbe(form);
   probe->SetParent(form);
   int paints = 0;
-  probe->Painting = [&](TCanvas *) { ++paints; };
+  probe->Painting = [&](TCanvas *canvas) {
+    ++paints;
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect(Rect(0, 0, 60, 30));
+  };
   form->Show();
-  form->Update();
   EXPECT_GT(paints, 0);
+  const QImage shown = QGuiApplication::primaryScreen()->grabWindow(form->winId()).toImage();
+  EXPECT_EQ(shown.pixelColor(30, 15), QColor(Qt::red));
   delete form;
 }
 
