@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Forms in a real X session with a window manager, where the offscreen
+# platform cannot show it: deactivation when another program's window becomes
+# active, a borderless stay-on-top form that stays above the window of
+# another program raised over it, and a form painted by Show while its
+# program does not run its event loop yet.
+set -euo pipefail
+source "$LP_SOURCE_DIR/scripts/xsession.sh"
+
+probe=$LP_BUILD_DIR/test-bin/window_probe
+work=$(mktemp -d)
+lp_start_x 800x600
+stop_all() {
+  local p in pid
+  for p in ours other; do
+    in=${p}_in pid=${p}_pid
+    [ -n "${!in:-}" ] && { echo quit >&"${!in}"; } 2>/dev/null || true
+    [ -n "${!pid:-}" ] && wait "${!pid}" 2>/dev/null || true
+  done
+  lp_stop_x
+  rm -rf "$work"
+}
+trap stop_all EXIT
+
+convert_im=$(lp_im convert)
+import_im=$(lp_im import)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Two programs, each answering one command at a time through a pair of pipes.
+start_probe() { # NAME
+  mkfifo "$work/$1.in" "$work/$1.out"
+  "$probe" <"$work/$1.in" >"$work/$1.out" &
+  eval "$1_pid=\$!"
+  eval "exec {$1_in}>\"\$work/$1.in\" {$1_out}<\"\$work/$1.out\""
+}
+start_probe ours
+start_probe other
+ask() { # NAME COMMAND -> the answer
+  local in=${1}_in out=${1}_out answer
+  echo "$2" >&"${!in}"
+  read -r -t 30 answer <&"${!out}" || fail "$1: no answer to '$2'"
+  [[ $answer == ok* ]] || fail "$1: '$2' answered '$answer'"
+  echo "$answer"
+}
+
+shot() { "$import_im" -window root "$work/shot.png"; }
+pixel() { lp_pixel "$work/shot.png" "$1" "$2"; }
+# until_ok NAME CHECK...: retries CHECK on fresh state (the window manager and
+# the windows answer a moment after the input), a bounded number of times.
+until_ok() {
+  local name=$1 i msg; shift
+  for i in $(seq 50); do
+    if msg=$("$@" 2>&1); then echo "ok: $name"; return 0; fi
+    sleep 0.1
+  done
+  fail "$name: $msg"
+}
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+# A: our red window; B: the other program's green window over its right part.
+read -r _ ax ay aw ah < <(ask ours "form A 100 100 300 200 ff0000 normal")
+read -r _ bx by bw bh < <(ask other "form B 300 150 300 200 00ff00 normal")
+
+# Deactivation by another program's window.
+events_are() { # NAME WANT_ACT_AT_LEAST WANT_DEACT_AT_LEAST
+  local a d
+  read -r _ a d < <(ask ours "events $1")
+  [ "$a" -ge "$2" ] && [ "$d" -ge "$3" ] || { echo "$1: $a activations, $d deactivations"; return 1; }
+}
+click $((ax + 20)) $((ay + 20))
+until_ok "our window active after a click" events_are A 1 0
+read -r _ a0 d0 < <(ask ours "events A")
+click $((bx + bw - 20)) $((by + bh - 20))
+until_ok "deactivated when the other program's window became active" events_are A "$a0" $((d0 + 1))
+
+# T: our borderless stay-on-top window, partly over B.
+read -r _ tx ty tw th < <(ask ours "form T 450 250 200 150 0000ff borderless,stayontop")
+[ "$tx $ty $tw $th" = "450 250 200 150" ] || fail "borderless form's client area at $tx $ty $tw $th, not its bounds"
+tid=$(xdotool search --all --onlyvisible --pid "$ours_pid" --name '^T$' | head -n 1)
+[ -n "$tid" ] || fail "no window T"
+read -r cx cy < <(lp_client_origin "$tid")
+[ "$cx $cy" = "450 250" ] || fail "window T drawn at $cx $cy: the window manager framed it"
+# Raising B (a click on it) leaves T above B, while B covers our normal A.
+click $((bx + 20)) $((by + 100))
+overlap_shows() { # X Y WANT
+  shot
+  local got; got=$(pixel "$1" "$2")
+  [ "$got" = "$3" ] || { echo "pixel $1,$2 is $got, want $3"; return 1; }
+}
+until_ok "the other program's window raised over our normal window" overlap_shows $((bx + 20)) $((ay + 150)) 0,255,0
+until_ok "our stay-on-top window above the raised window" overlap_shows $((tx + 20)) $((ty + 20)) 0,0,255
+
+# P: shown by a program that then does not run its event loop.
+read -r _ px py pw ph < <(ask ours "blockingform P 120 380 160 100 ffff00 borderless")
+until_ok "a window painted by Show before the event loop runs" overlap_shows $((px + pw / 2)) $((py + ph / 2)) 255,255,0
+ask ours "continue" >/dev/null
+echo "PASS"
