@@ -81,3 +81,41 @@ lp_client_origin() {
 lp_pixel() {
   "$(lp_im convert)" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
+
+# Probe programs (small test programs that answer one command a line through
+# a pair of pipes). lp_probe_start NAME PROGRAM: starts PROGRAM with its pipes
+# in a private directory, remembered under NAME.
+lp_probe_start() {
+  [ -n "${LP_PROBE_DIR:-}" ] || LP_PROBE_DIR=$(mktemp -d)
+  mkfifo "$LP_PROBE_DIR/$1.in" "$LP_PROBE_DIR/$1.out"
+  "$2" <"$LP_PROBE_DIR/$1.in" >"$LP_PROBE_DIR/$1.out" &
+  eval "LP_PROBE_PID_$1=\$!"
+  eval "exec {LP_PROBE_IN_$1}>\"\$LP_PROBE_DIR/$1.in\" {LP_PROBE_OUT_$1}<\"\$LP_PROBE_DIR/$1.out\""
+  LP_PROBES+=("$1")
+}
+
+# lp_probe_ask NAME COMMAND: sends COMMAND and prints the answer; an answer
+# that does not start with "ok", or none within 30 s, is reported on standard
+# error and ends the (sub)shell with status 1.
+lp_probe_ask() {
+  local in=LP_PROBE_IN_$1 out=LP_PROBE_OUT_$1 answer
+  echo "$2" >&"${!in}"
+  read -r -t 30 answer <&"${!out}" || { echo "FAIL: $1: no answer to '$2'" >&2; exit 1; }
+  [[ $answer == ok* ]] || { echo "FAIL: $1: '$2' answered '$answer'" >&2; exit 1; }
+  echo "$answer"
+}
+
+# lp_probe_stop_all: asks every probe to quit and waits for it, then removes
+# the pipes. Call it before lp_stop_x: the probes leave before their X server.
+lp_probe_stop_all() {
+  local p in pid
+  for p in "${LP_PROBES[@]}"; do
+    in=LP_PROBE_IN_$p pid=LP_PROBE_PID_$p
+    { echo quit >&"${!in}"; } 2>/dev/null || true
+    wait "${!pid}" 2>/dev/null || true
+  done
+  LP_PROBES=()
+  [ -n "${LP_PROBE_DIR:-}" ] && rm -rf "$LP_PROBE_DIR"
+  return 0
+}
+LP_PROBES=()

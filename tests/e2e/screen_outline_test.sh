@@ -9,13 +9,7 @@ probe=$LP_BUILD_DIR/test-bin/screen_outline_probe
 work=$(mktemp -d)
 lp_start_x 800x600
 stop_all() {
-  # The probes leave before their X server does.
-  local p
-  for p in ours other; do
-    local in=${p}_in pid=${p}_pid
-    [ -n "${!in:-}" ] && { echo quit >&"${!in}"; } 2>/dev/null || true
-    [ -n "${!pid:-}" ] && wait "${!pid}" 2>/dev/null || true
-  done
+  lp_probe_stop_all
   lp_stop_x
   rm -rf "$work"
 }
@@ -26,25 +20,10 @@ import_im=$(lp_im import)
 compare_im=$(lp_im compare)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Two programs, each answering one command at a time through a pair of pipes.
-start_probe() { # NAME: starts a probe reading $work/NAME.in, writing $work/NAME.out
-  mkfifo "$work/$1.in" "$work/$1.out"
-  "$probe" <"$work/$1.in" >"$work/$1.out" &
-  eval "$1_pid=\$!"
-  eval "exec {$1_in}>\"\$work/$1.in\" {$1_out}<\"\$work/$1.out\""
-}
-start_probe ours
-start_probe other
-ask() { # ask NAME COMMAND -> prints the answer
-  local in out answer
-  in=${1}_in out=${1}_out
-  echo "$2" >&"${!in}"
-  read -r -t 30 answer <&"${!out}" || fail "$1: no answer to '$2'"
-  [[ $answer == ok* ]] || fail "$1: '$2' answered '$answer'"
-  echo "$answer"
-}
-ours() { ask ours "$1"; }
-other() { ask other "$1"; }
+lp_probe_start ours "$probe"
+lp_probe_start other "$probe"
+ours() { lp_probe_ask ours "$1"; }
+other() { lp_probe_ask other "$1"; }
 
 # Blue window of ours at 100,100 (300 x 200); green window of the other
 # program over part of it at 250,150 (300 x 200).
@@ -110,5 +89,5 @@ ours "outline 420 260 620 360" >/dev/null
 same_as_before "after-drag"
 echo "ok: no trail after a long drag"
 
-kill -0 "$ours_pid" && kill -0 "$other_pid" || fail "a probe ended early"
+kill -0 "$LP_PROBE_PID_ours" && kill -0 "$LP_PROBE_PID_other" || fail "a probe ended early"
 echo "PASS"

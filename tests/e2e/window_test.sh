@@ -11,12 +11,7 @@ probe=$LP_BUILD_DIR/test-bin/window_probe
 work=$(mktemp -d)
 lp_start_x 800x600
 stop_all() {
-  local p in pid
-  for p in ours other; do
-    in=${p}_in pid=${p}_pid
-    [ -n "${!in:-}" ] && { echo quit >&"${!in}"; } 2>/dev/null || true
-    [ -n "${!pid:-}" ] && wait "${!pid}" 2>/dev/null || true
-  done
+  lp_probe_stop_all
   lp_stop_x
   rm -rf "$work"
 }
@@ -26,22 +21,9 @@ convert_im=$(lp_im convert)
 import_im=$(lp_im import)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Two programs, each answering one command at a time through a pair of pipes.
-start_probe() { # NAME
-  mkfifo "$work/$1.in" "$work/$1.out"
-  "$probe" <"$work/$1.in" >"$work/$1.out" &
-  eval "$1_pid=\$!"
-  eval "exec {$1_in}>\"\$work/$1.in\" {$1_out}<\"\$work/$1.out\""
-}
-start_probe ours
-start_probe other
-ask() { # NAME COMMAND -> the answer
-  local in=${1}_in out=${1}_out answer
-  echo "$2" >&"${!in}"
-  read -r -t 30 answer <&"${!out}" || fail "$1: no answer to '$2'"
-  [[ $answer == ok* ]] || fail "$1: '$2' answered '$answer'"
-  echo "$answer"
-}
+lp_probe_start ours "$probe"
+lp_probe_start other "$probe"
+ask() { lp_probe_ask "$@"; }
 
 shot() { "$import_im" -window root "$work/shot.png"; }
 pixel() { lp_pixel "$work/shot.png" "$1" "$2"; }
@@ -76,7 +58,7 @@ until_ok "deactivated when the other program's window became active" events_are 
 # T: our borderless stay-on-top window, partly over B.
 read -r _ tx ty tw th < <(ask ours "form T 450 250 200 150 0000ff borderless,stayontop")
 [ "$tx $ty $tw $th" = "450 250 200 150" ] || fail "borderless form's client area at $tx $ty $tw $th, not its bounds"
-tid=$(xdotool search --all --onlyvisible --pid "$ours_pid" --name '^T$' | head -n 1)
+tid=$(xdotool search --all --onlyvisible --pid "$LP_PROBE_PID_ours" --name '^T$' | head -n 1)
 [ -n "$tid" ] || fail "no window T"
 read -r cx cy < <(lp_client_origin "$tid")
 [ "$cx $cy" = "450 250" ] || fail "window T drawn at $cx $cy: the window manager framed it"
