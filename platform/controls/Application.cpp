@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ScopedValue.h"
 #include "Screen.h"
 #include "SysUtils.h"
 #include "detail/FormList.h"
@@ -41,14 +42,8 @@ void TApplication::Install() {
       // without end. The error still gets out, on standard error.
       std::fprintf(stderr, "%s\n", Message.toLocal8Bit().constData());
     } else {
-      FShowingException = true;
-      try {
-        ShowException(Message);
-      } catch (...) {
-        FShowingException = false;
-        throw;
-      }
-      FShowingException = false;
+      const TScopedValue showing(FShowingException, true);
+      ShowException(Message);
     }
   });
 }

@@ -1,5 +1,6 @@
 #include "ComboBox.h"
 
+#include "ScopedValue.h"
 #include "SysUtils.h"
 
 #include <QComboBox>
@@ -62,13 +63,14 @@ TComboBox::~TComboBox() = default;
 void TComboBox::SetStyle(TComboBoxStyle Value) {
   if (FStyle == Value) return;
   FStyle = Value;
-  FSyncing = true;
-  FCombo->setEditable(Value == csDropDown);
-  if (Value == csDropDown) {
-    FCombo->setInsertPolicy(QComboBox::NoInsert);
-    WatchTyping();
+  {
+    const TScopedValue syncing(FSyncing, true);
+    FCombo->setEditable(Value == csDropDown);
+    if (Value == csDropDown) {
+      FCombo->setInsertPolicy(QComboBox::NoInsert);
+      WatchTyping();
+    }
   }
-  FSyncing = false;
   SyncText();
 }
 
@@ -79,11 +81,12 @@ QStringList TComboBox::Items() const {
 }
 
 void TComboBox::SetItems(const QStringList &Value) {
-  FSyncing = true;
-  FCombo->clear();
-  FCombo->addItems(Value);
-  FCombo->setCurrentIndex(-1);
-  FSyncing = false;
+  {
+    const TScopedValue syncing(FSyncing, true);
+    FCombo->clear();
+    FCombo->addItems(Value);
+    FCombo->setCurrentIndex(-1);
+  }
   SyncText();
 }
 
@@ -94,9 +97,10 @@ int TComboBox::ItemIndex() const {
 void TComboBox::SetItemIndex(int Value) {
   if (Value < 0 || Value >= FCombo->count()) Value = -1;
   if (Value == FCombo->currentIndex()) return;
-  FSyncing = true;
-  FCombo->setCurrentIndex(Value);
-  FSyncing = false;
+  {
+    const TScopedValue syncing(FSyncing, true);
+    FCombo->setCurrentIndex(Value);
+  }
   SyncText();
 }
 
@@ -114,9 +118,8 @@ void TComboBox::SyncText() {
                     ? FCombo->currentText()
                     : (FCombo->currentIndex() >= 0 ? FCombo->currentText() : String());
   if (text == Text()) return;
-  FSyncing = true;
+  const TScopedValue syncing(FSyncing, true);
   SetText(text);
-  FSyncing = false;
 }
 
 void TComboBox::TextChanged() {
@@ -124,7 +127,7 @@ void TComboBox::TextChanged() {
   if (FSyncing) return;
   // Text written from code: select the item that matches it, or (csDropDown)
   // show it as typed text.
-  FSyncing = true;
+  const TScopedValue syncing(FSyncing, true);
   int index = FCombo->findText(Text(), Qt::MatchFixedString);
   if (index >= 0)
     FCombo->setCurrentIndex(index);
@@ -132,5 +135,4 @@ void TComboBox::TextChanged() {
     FCombo->setEditText(Text());
   else
     FCombo->setCurrentIndex(-1);
-  FSyncing = false;
 }

@@ -1,6 +1,8 @@
 // Alignment: how a windowed control lays out its aligned children.
 #include "Controls.h"
 
+#include "ScopedValue.h"
+
 #include <algorithm>
 
 void TControl::SetAlign(TAlign Value) {
@@ -19,16 +21,10 @@ void TWinControl::Realign() {
 
 void TWinControl::AlignNow(TControl *Moved) {
   if (FAligning || IsDestroying()) return;
-  FAligning = true;
-  try {
-    TRect r = ClientRect();
-    AdjustClientRect(r);
-    AlignControls(Moved, r);
-  } catch (...) {
-    FAligning = false;
-    throw;
-  }
-  FAligning = false;
+  const TScopedValue aligning(FAligning, true);
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  AlignControls(Moved, r);
 }
 
 void TWinControl::AdjustClientRect(TRect &) const {}

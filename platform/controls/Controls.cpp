@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Form.h"
+#include "ScopedValue.h"
 #include "SysUtils.h"
 
 #include <QCoreApplication>
@@ -237,9 +238,8 @@ void TControl::SetParentFont(bool Value) {
 void TControl::ParentFontChanged() {
   TWinControl *p = Parent();
   if (!FParentFont || !p) return;
-  FFontFromParent = true;
+  const TScopedValue fromParent(FFontFromParent, true);
   FFont.Assign(*p->Font());
-  FFontFromParent = false;
 }
 
 void TControl::SetHint(const String &Value) {

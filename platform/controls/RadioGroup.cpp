@@ -1,5 +1,6 @@
 #include "RadioGroup.h"
 
+#include "ScopedValue.h"
 #include "SysUtils.h"
 
 #include <QButtonGroup>
@@ -66,13 +67,12 @@ void TRadioGroup::SetItemIndex(int Value) {
 }
 
 void TRadioGroup::CheckButton(int Index) {
-  FUpdating = true;
+  const TScopedValue updating(FUpdating, true);
   for (int i = 0; i < static_cast<int>(FButtons.size()); ++i) {
     // The buttons are not auto-exclusive, so any of them may be unchecked and
     // "no selection" can be shown.
     FButtons[static_cast<std::size_t>(i)]->setChecked(i == Index);
   }
-  FUpdating = false;
 }
 
 void TRadioGroup::ButtonToggled(int Index, bool Checked) {

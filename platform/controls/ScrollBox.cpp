@@ -1,6 +1,7 @@
 #include "ScrollBox.h"
 
 #include "Panel.h"
+#include "ScopedValue.h"
 
 #include <QScrollBar>
 #include <algorithm>
@@ -86,37 +87,38 @@ void TScrollBox::Loaded() {
 
 void TScrollBox::UpdateScrollBars() {
   if (FUpdatingBars) return;
-  FUpdatingBars = true;
-  if (FAutoScroll) {
-    int right = 0, bottom = 0;
-    for (int i = 0; i < ControlCount(); ++i) {
-      TControl *control = Controls(i);
-      if (!control->Visible()) continue;
-      right = std::max(right, control->Left() + control->Width() + FHorz.FPosition);
-      bottom = std::max(bottom, control->Top() + control->Height() + FVert.FPosition);
+  {
+    const TScopedValue updating(FUpdatingBars, true);
+    if (FAutoScroll) {
+      int right = 0, bottom = 0;
+      for (int i = 0; i < ControlCount(); ++i) {
+        TControl *control = Controls(i);
+        if (!control->Visible()) continue;
+        right = std::max(right, control->Left() + control->Width() + FHorz.FPosition);
+        bottom = std::max(bottom, control->Top() + control->Height() + FVert.FPosition);
+      }
+      FHorz.FRange = right > 0 ? right + FHorz.FMargin : 0;
+      FVert.FRange = bottom > 0 ? bottom + FVert.FMargin : 0;
     }
-    FHorz.FRange = right > 0 ? right + FHorz.FMargin : 0;
-    FVert.FRange = bottom > 0 ? bottom + FVert.FMargin : 0;
+    int inset = BorderInset();
+    int outerW = width() - 2 * inset, outerH = height() - 2 * inset;
+    int barW = FVertBar->sizeHint().width(), barH = FHorzBar->sizeHint().height();
+    // Showing one bar takes room from the other direction, so decide twice.
+    bool showV = false, showH = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      showH = FHorz.FVisible && FHorz.FRange > outerW - (showV ? barW : 0);
+      showV = FVert.FVisible && FVert.FRange > outerH - (showH ? barH : 0);
+    }
+    int clientW = outerW - (showV ? barW : 0), clientH = outerH - (showH ? barH : 0);
+    FHorzBar->setVisible(showH);
+    FVertBar->setVisible(showV);
+    FHorzBar->setGeometry(inset, inset + clientH, std::max(0, clientW), barH);
+    FVertBar->setGeometry(inset + clientW, inset, barW, std::max(0, clientH));
+    FHorzBar->setRange(0, std::max(0, FHorz.FRange - clientW));
+    FHorzBar->setPageStep(std::max(1, clientW));
+    FVertBar->setRange(0, std::max(0, FVert.FRange - clientH));
+    FVertBar->setPageStep(std::max(1, clientH));
   }
-  int inset = BorderInset();
-  int outerW = width() - 2 * inset, outerH = height() - 2 * inset;
-  int barW = FVertBar->sizeHint().width(), barH = FHorzBar->sizeHint().height();
-  // Showing one bar takes room from the other direction, so decide twice.
-  bool showV = false, showH = false;
-  for (int pass = 0; pass < 2; ++pass) {
-    showH = FHorz.FVisible && FHorz.FRange > outerW - (showV ? barW : 0);
-    showV = FVert.FVisible && FVert.FRange > outerH - (showH ? barH : 0);
-  }
-  int clientW = outerW - (showV ? barW : 0), clientH = outerH - (showH ? barH : 0);
-  FHorzBar->setVisible(showH);
-  FVertBar->setVisible(showV);
-  FHorzBar->setGeometry(inset, inset + clientH, std::max(0, clientW), barH);
-  FVertBar->setGeometry(inset + clientW, inset, barW, std::max(0, clientH));
-  FHorzBar->setRange(0, std::max(0, FHorz.FRange - clientW));
-  FHorzBar->setPageStep(std::max(1, clientW));
-  FVertBar->setRange(0, std::max(0, FVert.FRange - clientH));
-  FVertBar->setPageStep(std::max(1, clientH));
-  FUpdatingBars = false;
   // A range that shrank may leave the controls scrolled too far.
   ScrollTo(&FHorz, std::min(FHorz.FPosition, FHorzBar->maximum()));
   ScrollTo(&FVert, std::min(FVert.FPosition, FVertBar->maximum()));
@@ -128,9 +130,8 @@ void TScrollBox::ScrollTo(TControlScrollBar *Bar, int Position) {
   int delta = Bar->FPosition - Position;
   Bar->FPosition = Position;
   if (bar->value() != Position) {
-    FUpdatingBars = true;
+    const TScopedValue updating(FUpdatingBars, true);
     bar->setValue(Position);
-    FUpdatingBars = false;
   }
   if (delta == 0) return;
   for (int i = 0; i < ControlCount(); ++i) {
