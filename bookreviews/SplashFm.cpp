@@ -10,16 +10,6 @@
 
 namespace {
 
-template <class T>
-T *Place(TComponent *Owner, TWinControl *Parent, const char *Name, int Left, int Top, int Width,
-         int Height) {
-  T *control = new T(Owner);
-  control->SetName(QString::fromLatin1(Name));
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
-}
-
 void SetArialFont(TControl *Control, int Height, TColor Color) {
   Control->Font()->SetName(QStringLiteral("Arial"));
   Control->Font()->SetHeight(Height);
@@ -45,7 +35,7 @@ TSplash::TSplash(TComponent *AOwner) : TForm(AOwner) {
   OnKeyPress = Bind(this, &TSplash::FormKeyPress);
   OnClose = Bind(this, &TSplash::FormClose);
 
-  Panel1 = Place<TPanel>(this, this, "Panel1", 0, 0, 488, 207);
+  Panel1 = CreateControl<TPanel>(this, QStringLiteral("Panel1"), this, 0, 0, 488, 207);
   Panel1->SetAlign(alClient);
   Panel1->SetBorderStyle(bsSingle);
   Panel1->SetBevelInner(bvLowered);
@@ -53,14 +43,15 @@ TSplash::TSplash(TComponent *AOwner) : TForm(AOwner) {
   Panel1->SetParentColor(true);
   Panel1->OnClick = Bind(this, &TSplash::FormDeactivate);
 
-  Image1 = Place<TImage>(this, Panel1, "Image1", 12, 13, 461, 175);
+  Image1 = CreateControl<TImage>(this, QStringLiteral("Image1"), Panel1, 12, 13, 461, 175);
   Image1->SetAutoSize(true);
   Image1->SetCenter(true);
   Image1->Picture()->SetImage(SplashPicture());
   Image1->PictureChanged();
   Image1->OnClick = Bind(this, &TSplash::FormDeactivate);
 
-  EmbossLabel1 = Place<TEmbossLabel>(this, Panel1, "EmbossLabel1", 12, 199, 462, 40);
+  EmbossLabel1 =
+      CreateControl<TEmbossLabel>(this, QStringLiteral("EmbossLabel1"), Panel1, 12, 199, 462, 40);
   EmbossLabel1->SetVisible(false);
   EmbossLabel1->SetAutoSize(false);
   EmbossLabel1->SetAlignment(taCenter);
@@ -70,7 +61,8 @@ TSplash::TSplash(TComponent *AOwner) : TForm(AOwner) {
   EmbossLabel1->SetLabelStyle(lsRaised);
   EmbossLabel1->OnClick = Bind(this, &TSplash::FormDeactivate);
 
-  EmbossLabel2 = Place<TEmbossLabel>(this, Panel1, "EmbossLabel2", 12, 237, 462, 50);
+  EmbossLabel2 =
+      CreateControl<TEmbossLabel>(this, QStringLiteral("EmbossLabel2"), Panel1, 12, 237, 462, 50);
   EmbossLabel2->SetAutoSize(false);
   EmbossLabel2->SetWordWrap(true);
   EmbossLabel2->SetCaption(QString::fromUtf8(MagazineText()));
@@ -78,7 +70,7 @@ TSplash::TSplash(TComponent *AOwner) : TForm(AOwner) {
   EmbossLabel2->SetLabelStyle(lsRaised);
   EmbossLabel2->OnClick = Bind(this, &TSplash::FormDeactivate);
 
-  Label1 = Place<TLabel>(this, Panel1, "Label1", 12, 178, 461, 16);
+  Label1 = CreateControl<TLabel>(this, QStringLiteral("Label1"), Panel1, 12, 178, 461, 16);
   Label1->SetAutoSize(false);
   Label1->SetAlignment(taCenter);
   Label1->SetCaption(QStringLiteral("The Vantor Magazine Review Database of Vantor Books"));
