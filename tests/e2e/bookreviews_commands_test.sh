@@ -7,9 +7,9 @@
 # stays byte-identical. (The boxes' texts are checked word for word by the
 # window's unit tests; here their lines are counted on the screen.)
 #
-# Each run gets a private program directory (the program keeps its table
-# beside its own file), as in bookreviews_test.sh. Texts that are build
-# settings are read from the build's CMake cache.
+# The private program directory and the window's places come from
+# bookreviews_session.sh. Texts that are build settings are read from the
+# build's CMake cache.
 #
 # Screen places: the splash is 488 wide and centred; Label1 (title line) at
 # 12,178 461 x 16, EmbossLabel1 (credits, red) at 12,199 462 x 40,
@@ -17,33 +17,11 @@
 # variant. In the review window the scroll box's children sit at (6, 47):
 # Image1 at 323,124 (60 x 40), EditTitle at 6,21, EditCode at 6,135, DBImage1
 # at 392,20 (229 x 256).
-set -euo pipefail
-source "$LP_SOURCE_DIR/scripts/xsession.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  lp_stop_x
-  rm -rf "$work"
-}
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$LP_SOURCE_DIR/tests/e2e/bookreviews_session.sh"
 
 setting() { sed -n "s/^BOOKREVIEWS_$1:STRING=//p" "$LP_BUILD_DIR/CMakeCache.txt"; }
 code=$(setting EDITOR_MODE_CODE)
 [ -n "$code" ] || fail "no editor-mode code in the build's cache"
-
-mkdir -p "$work/bin"
-cp "$LP_BUILD_DIR/bin/bookreviews" "$work/bin/"
-ln -s "$LP_BUILD_DIR/lib" "$work/lib"
-"$LP_BUILD_DIR/bin/tomeview" sample "$work/bin" >/dev/null
-db=$work/bin/tomeview.db
-sql() { sqlite3 -batch -noheader "file:$db?mode=ro" "$1"; }
-
-lp_start_x 1024x768
-trap cleanup EXIT
-import_im=$(lp_im import)
-convert_im=$(lp_im convert)
 xcursor=$LP_BUILD_DIR/test-bin/lp_xcursor
 holdopen=$LP_BUILD_DIR/test-bin/liblp_holdopen.so
 [ -x "$xcursor" ] && [ -f "$holdopen" ] || fail "the test helpers are not built"
@@ -70,15 +48,6 @@ wait_gone() {
   local i
   for i in $(seq 50); do
     xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# wait_active WINDOW: true once the window has the focus (5 s).
-wait_active() {
-  local i
-  for i in $(seq 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ] && return 0
     sleep 0.1
   done
   return 1
@@ -128,28 +97,6 @@ box_lines() {
          }'
 }
 
-# start ARGS...: starts the program and sets win, ox, oy for its review window.
-start() {
-  "$work/bin/bookreviews" "$@" &
-  pid=$!
-  win=$(lp_wait_named "$pid" "Review Database" 60) || fail "bookreviews showed no window"
-  read -r ox oy < <(lp_client_origin "$win")
-  wait_active "$win" || fail "the review window did not become active"
-}
-stop() {
-  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
-  local i
-  for i in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "bookreviews did not close"
-  wait "$pid" || fail "bookreviews exited with an error"
-  pid=
-}
-click() { xdotool mousemove --sync $((ox + $1)) $((oy + $2)) click 1; sleep 0.2; }
-nav() { click $((10 + 25 * $1 + 12)) 20; } # 0 First ... 4 Insert, 5 Post
-sx=6 sy=47
 image1() { echo $((ox + sx + 323 + 30)) $((oy + sy + 124 + 20)); }
 # menu KEY: the popup menu of Image1, then the item with that access key.
 menu() {
@@ -157,6 +104,22 @@ menu() {
   xdotool mousemove --sync "$mx" "$my" click 3
   sleep 0.4
   xdotool key "$1"
+}
+
+# load_cover PATH: a double click on the cover, then PATH typed into the file
+# dialog's name box (reached by its access key: the file list has the focus)
+# and Return; sets dialog to the dialog's window.
+load_cover() {
+  click $((sx + 392 + 100)) $((sy + 20 + 100))
+  xdotool click --repeat 2 --delay 60 1
+  dialog=$(lp_wait_named "$pid" "Book Cover Bitmap" 10) || fail "a double click on the empty cover opened no dialog"
+  wait_active "$dialog" || fail "the file dialog did not become active"
+  xdotool key alt+n
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  # A second Return when the name's completion list took the first.
+  wait_gone "$dialog" || xdotool key Return
+  wait_gone "$dialog" || fail "the file dialog did not take the typed path"
 }
 
 # --- start-up: the splash under the hourglass while the table opens -----------
@@ -272,17 +235,7 @@ echo "ok: C, D, N and O fill an empty code box and reach the file"
 "$convert_im" -size 60x80 xc:'#208080' "bmp3:$work/scan.bmp"
 start "$code"
 nav 3 # Last: "Shortcut O", no cover yet
-click $((sx + 392 + 100)) $((sy + 20 + 100))
-xdotool click --repeat 2 --delay 60 1
-dialog=$(lp_wait_named "$pid" "Book Cover Bitmap" 10) || fail "a double click on the empty cover opened no dialog"
-wait_active "$dialog" || fail "the file dialog did not become active"
-# Into the file name box (its access key: the list has the focus), typed
-# without extension: the dialog adds BMP's.
-xdotool key alt+n
-xdotool type --delay 20 "$work/scan"
-xdotool key Return
-wait_gone "$dialog" || xdotool key Return
-wait_gone "$dialog" || fail "the file dialog did not take the typed path"
+load_cover "$work/scan" # without extension: the dialog adds BMP's
 nav 5 # Post
 stop
 [ "$(sql "SELECT hex(Cover) FROM tomeview WHERE Title = 'Shortcut O';")" = \
@@ -295,14 +248,7 @@ cp "$db" "$work/before.db"
 start
 nav 3 # Last: "Shortcut O", now with a cover
 nav 1 # Prior: "Shortcut N", none
-click $((sx + 392 + 100)) $((sy + 20 + 100))
-xdotool click --repeat 2 --delay 60 1
-dialog=$(lp_wait_named "$pid" "Book Cover Bitmap" 10) || fail "read-only: no file dialog"
-wait_active "$dialog" || fail "read-only: the file dialog did not become active"
-xdotool key alt+n
-xdotool type --delay 20 "$work/scan.bmp"
-xdotool key Return
-wait_gone "$dialog" || xdotool key Return
+load_cover "$work/scan.bmp"
 box=$(lp_wait_named "$pid" bookreviews 10) || fail "read-only: no error box"
 wait_active "$box" || fail "read-only: the error box did not become active"
 lines=$(box_lines "$box")

@@ -1,71 +1,10 @@
 #!/usr/bin/env bash
-# bookreviews in a real X window, in both modes, on a sample table of its own.
-#
-# The program opens tomeview.db in the directory of its own file, which it takes
-# from /proc/self/exe (the real file, symlinks resolved). So each run gets a
-# private program directory: a copy of the binary in WORK/bin, WORK/lib a symlink
-# to the build's libraries (the binary's run path is $ORIGIN/../lib), and a fresh
-# sample table beside it. Nothing in the build directory is written.
-#
-# Places on screen follow from the window's fixed layout: Panel1 (0,0, 632 x 41)
-# holds the navigator at 10,8 with 25-pixel buttons; Panel2 starts at y 41 and
-# insets its scroll box by 6 pixels (outer bevel 1 + border 4 + inner bevel 1).
-set -euo pipefail
-source "$LP_SOURCE_DIR/scripts/xsession.sh"
+# bookreviews in a real X window, in both modes, on a sample table of its own
+# (the private program directory and the window's places: bookreviews_session.sh).
+source "$LP_SOURCE_DIR/tests/e2e/bookreviews_session.sh"
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  lp_stop_x
-  rm -rf "$work"
-}
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin"
-cp "$LP_BUILD_DIR/bin/bookreviews" "$work/bin/"
-ln -s "$LP_BUILD_DIR/lib" "$work/lib"
-"$LP_BUILD_DIR/bin/tomeview" sample "$work/bin" >/dev/null
-db=$work/bin/tomeview.db
-[ -f "$db" ] || fail "tomeview sample made no table"
-
-lp_start_x 1024x768
-trap cleanup EXIT
-import_im=$(lp_im import)
-convert_im=$(lp_im convert)
-
-sql() { sqlite3 -batch -noheader "file:$db?mode=ro" "$1"; }
 count0=$(sql 'SELECT COUNT(*) FROM tomeview;')
 [ "$count0" -ge 12 ] || fail "sample table holds $count0 reviews"
-
-# start ARGS...: starts the program and sets win, ox, oy (client origin).
-start() {
-  "$work/bin/bookreviews" "$@" &
-  pid=$!
-  win=$(lp_wait_named "$pid" "Review Database" 60) || fail "bookreviews showed no window"
-  read -r ox oy < <(lp_client_origin "$win")
-  sleep 0.5
-}
-
-# stop: closes the window as a user would (the window manager's close), waits.
-stop() {
-  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
-  local i
-  for i in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "bookreviews did not close"
-  wait "$pid" || fail "bookreviews exited with an error"
-  pid=
-}
-
-click() { # X Y in client coordinates
-  xdotool mousemove --sync $((ox + $1)) $((oy + $2)) click 1
-  sleep 0.2
-}
-# nav BUTTON: the navigator's button by its place (0 First ... 7 Refresh).
-nav() { click $((10 + 25 * $1 + 12)) 20; }
 
 # crop X Y W H: a region of the window on the screen as its pixels' checksum.
 crop() {
@@ -108,9 +47,6 @@ view_is_not() {
   done
   return 1
 }
-
-# scroll box children sit at (6, 47) in client coordinates.
-sx=6 sy=47
 
 # --- read-only mode: browse, try to change, leave the file byte-identical -------
 cp "$db" "$work/before.db"
