@@ -258,3 +258,28 @@ wait_gone "$box" || fail "read-only: OK did not close the error box"
 stop
 cmp -s "$db" "$work/before.db" || fail "read-only: loading a cover changed the table file"
 echo "ok: read-only mode shows the dialog, refuses the cover and leaves the file alone"
+
+# --- a table that cannot be opened: its message comes to the front -------------
+# The error box shows while the splash is up; the splash, deactivated, makes way.
+mv "$db" "$work/away.db"
+"$work/bin/bookreviews" &
+pid=$!
+box=
+for i in $(seq 100); do
+  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    read -r w h < <(size_of "$id" 2>/dev/null) || continue
+    [ "$w" != 488 ] && xdotool getwindowname "$id" 2>/dev/null | grep -qx bookreviews && box=$id
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "a missing table showed no error box"
+wait_active "$box" || fail "the error box for a missing table is not in front"
+for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+  [ "$(size_of "$id" 2>/dev/null)" = "488 207" ] && { wait_gone "$id" || fail "the splash stays over the error box"; }
+done
+xdotool key Return
+win=$(lp_wait_named "$pid" "Review Database" 30) || fail "no review window after the error box"
+stop
+mv "$work/away.db" "$db"
+echo "ok: a missing table's message comes to the front, not behind the splash"
