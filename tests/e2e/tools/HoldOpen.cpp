@@ -6,8 +6,8 @@
 // removing the gate file. Nothing else of the program changes.
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/file.h>
