@@ -133,6 +133,11 @@ origin "$splash"
 [ "$wx" -eq $(((1024 - 488) / 2)) ] || fail "the splash is not centred (left $wx)"
 sleep 0.5
 shot
+[ "$(pixels $((wx + 12)) $((wy + 178)) 461 16 '#800000')" -gt 40 ] ||
+  fail "the splash shows no title line"
+[ "$(pixels $((wx + 12)) $((wy + 13)) 461 40 '#101a33')" -gt 500 ] ||
+  fail "the splash shows no picture"
+[ "$(pixels "$wx" "$wy" 488 207 '#ff0000')" -lt 20 ] || fail "the splash shows the credits"
 xdotool mousemove --sync $((wx + 240)) $((wy + 100))
 sleep 0.3
 busy=$(cursor)
@@ -146,7 +151,7 @@ read -r ox oy < <(lp_client_origin "$win")
 xdotool mousemove --sync $((ox + sx + 60)) $((oy + sy + 31))
 sleep 0.3
 [ "$(cursor)" = left_ptr ] || fail "after the splash the cursor over a text box is '$(cursor)'"
-echo "ok: the splash shows under the hourglass while the table opens, then the arrow"
+echo "ok: the splash shows picture and title under the hourglass, then the arrow"
 
 # --- about and magazine windows ------------------------------------------------
 menu a
@@ -254,3 +259,27 @@ stop
 cmp -s "$db" "$work/before.db" || fail "read-only: loading a cover changed the table file"
 echo "ok: read-only mode shows the dialog, refuses the cover and leaves the file alone"
 
+# --- a table that cannot be opened: its message comes to the front -------------
+# The error box shows while the splash is up; the splash, deactivated, makes way.
+mv "$db" "$work/away.db"
+"$work/bin/bookreviews" &
+pid=$!
+box=
+for i in $(seq 100); do
+  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    read -r w h < <(size_of "$id" 2>/dev/null) || continue
+    [ "$w" != 488 ] && xdotool getwindowname "$id" 2>/dev/null | grep -qx bookreviews && box=$id
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "a missing table showed no error box"
+wait_active "$box" || fail "the error box for a missing table is not in front"
+for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+  [ "$(size_of "$id" 2>/dev/null)" = "488 207" ] && { wait_gone "$id" || fail "the splash stays over the error box"; }
+done
+xdotool key Return
+win=$(lp_wait_named "$pid" "Review Database" 30) || fail "no review window after the error box"
+stop
+mv "$work/away.db" "$db"
+echo "ok: a missing table's message comes to the front, not behind the splash"
