@@ -22,10 +22,10 @@ int main(int argc, char **argv) {
   TApplication application(argc, argv);
   application.Initialize();
   // The splash shows, under the hourglass, while the review window is built
-  // and opens its table; it paints now, since no loop runs yet to paint it,
-  // and closes itself once the review window becomes active.
+  // and opens its table (Show paints it although no loop runs yet), and
+  // closes itself once the review window becomes active.
   Screen->SetCursor(crHourGlass);
-  ShowSplashVariant(svSplash)->Repaint();
+  ShowSplashVariant(svSplash);
   TBookForm *bookForm = nullptr;
   application.CreateForm(bookForm);
   return application.Run();
