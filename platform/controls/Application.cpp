@@ -4,7 +4,7 @@
 #include "Screen.h"
 #include "SysUtils.h"
 #include "detail/FormList.h"
-#include "detail/MessageText.h"
+#include "detail/StandardBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -106,8 +106,7 @@ String TApplication::ExeName() const {
 }
 
 void TApplication::ShowException(const String &Message) {
-  QMessageBox box(QMessageBox::Critical, FTitle, lp::detail::MessageText(Message), QMessageBox::Ok);
-  box.exec();
+  lp::detail::RunStandardBox(QMessageBox::Critical, FTitle, Message, QMessageBox::Ok, mrOk);
 }
 
 void TApplication::HandleException(TObject *Sender) {
@@ -123,57 +122,52 @@ void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
 }
 
 int TApplication::MessageBox(const String &Text, const String &Caption, unsigned Flags) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  static_assert(IDOK == mrOk && IDCANCEL == mrCancel && IDABORT == mrAbort && IDRETRY == mrRetry &&
+                    IDIGNORE == mrIgnore && IDYES == mrYes && IDNO == mrNo,
+                "a box's modal result is its ID number");
+  TMsgDlgType type = mtCustom;
   switch (Flags & 0xF0) {
   case MB_ICONSTOP:
-    icon = QMessageBox::Critical;
+    type = mtError;
     break;
   case MB_ICONQUESTION:
-    icon = QMessageBox::Question;
+    type = mtConfirmation;
     break;
   case MB_ICONWARNING:
-    icon = QMessageBox::Warning;
+    type = mtWarning;
     break;
   case MB_ICONINFORMATION:
-    icon = QMessageBox::Information;
+    type = mtInformation;
     break;
   default:
-    break;
-  }
-  struct Choice {
-    QMessageBox::StandardButton button;
-    int id;
-  };
-  std::vector<Choice> choices;
-  switch (Flags & 0x0F) {
-  case MB_OKCANCEL:
-    choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  case MB_ABORTRETRYIGNORE:
-    choices = {{QMessageBox::Abort, IDABORT},
-               {QMessageBox::Retry, IDRETRY},
-               {QMessageBox::Ignore, IDIGNORE}};
-    break;
-  case MB_YESNOCANCEL:
-    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  case MB_YESNO:
-    choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    break;
-  case MB_RETRYCANCEL:
-    choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    break;
-  default:
-    choices = {{QMessageBox::Ok, IDOK}};
     break;
   }
   QMessageBox::StandardButtons buttons;
-  for (const Choice &c : choices) buttons |= c.button;
-  QMessageBox box(icon, Caption.isEmpty() ? FTitle : Caption, lp::detail::MessageText(Text),
-                  buttons);
-  const int pressed = box.exec();
-  for (const Choice &c : choices)
-    if (pressed == c.button) return c.id;
-  // Closed without a button: the box's cancel choice, as the platform reports it.
-  return buttons & QMessageBox::Cancel ? IDCANCEL : choices.front().id;
+  switch (Flags & 0x0F) {
+  case MB_OKCANCEL:
+    buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    break;
+  case MB_ABORTRETRYIGNORE:
+    buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    break;
+  case MB_YESNOCANCEL:
+    buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    break;
+  case MB_YESNO:
+    buttons = QMessageBox::Yes | QMessageBox::No;
+    break;
+  case MB_RETRYCANCEL:
+    buttons = QMessageBox::Retry | QMessageBox::Cancel;
+    break;
+  default:
+    buttons = QMessageBox::Ok;
+    break;
+  }
+  // A box closed without a button answers with its cancel choice, a lone OK
+  // with IDOK; a box offering neither (Yes/No, Abort/Retry/Ignore) answers 0,
+  // the platform's "no choice", never one of its buttons.
+  const int dismissed =
+      buttons & QMessageBox::Cancel ? IDCANCEL : (buttons == QMessageBox::Ok ? IDOK : 0);
+  return lp::detail::RunStandardBox(lp::detail::BoxIcon(type), Caption.isEmpty() ? FTitle : Caption,
+                                    Text, buttons, dismissed);
 }

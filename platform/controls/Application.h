@@ -56,7 +56,10 @@ public:
   TExceptionEvent OnException;
 
   // A message box with the platform's flags (MB_OK, MB_OKCANCEL, MB_YESNO,
-  // ... and MB_ICON...); returns the button pressed (IDOK, IDCANCEL, ...).
+  // ... and MB_ICON...), titled Caption (the application's title when empty),
+  // Text shown literally; returns the button pressed (IDOK, IDCANCEL, ...).
+  // Closed without a button it answers IDCANCEL when it offers Cancel, IDOK
+  // when OK is its only button, and 0 otherwise.
   int MessageBox(const String &Text, const String &Caption, unsigned Flags);
 
 protected:

@@ -54,7 +54,9 @@ TEST(CheckBox, OnClickRunsWheneverCheckedChanges) {
     row.act(box);
     EXPECT_EQ(box->Checked(), row.checked) << row.name;
     EXPECT_EQ(clicks, row.clicks) << row.name;
-    if (clicks) EXPECT_EQ(seen, row.checked) << row.name << ": the handler sees the new value";
+    if (clicks) {
+      EXPECT_EQ(seen, row.checked) << row.name << ": the handler sees the new value";
+    }
     delete form;
   }
 }

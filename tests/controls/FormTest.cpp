@@ -412,6 +412,85 @@ TEST(Boxes, ACarriageReturnBreaksTheLine) {
   }
 }
 
+TEST(Boxes, MapTheirIconsAndButtonsAndAnswerWithThePressedOne) {
+  TApplication app;
+  app.SetTitle("Tome");
+  constexpr auto dismiss = QMessageBox::NoButton; // closed without a button
+  const struct {
+    const char *name;
+    std::function<int(const String &)> show;
+    QMessageBox::StandardButton press;
+    QString title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    int answer;
+  } cases[] = {
+      {"MessageBox Yes/No, No pressed",
+       [&](const String &m) { return app.MessageBox(m, "Ask", MB_YESNO | MB_ICONQUESTION); },
+       QMessageBox::No, "Ask", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, IDNO},
+      {"MessageBox Abort/Retry/Ignore, Retry pressed",
+       [&](const String &m) {
+         return app.MessageBox(m, "Disk", MB_ABORTRETRYIGNORE | MB_ICONSTOP);
+       },
+       QMessageBox::Retry, "Disk", QMessageBox::Critical,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, IDRETRY},
+      {"MessageBox OK/Cancel dismissed",
+       [&](const String &m) { return app.MessageBox(m, "", MB_OKCANCEL | MB_ICONWARNING); },
+       dismiss, "Tome", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, IDCANCEL},
+      {"MessageBox OK dismissed",
+       [&](const String &m) { return app.MessageBox(m, "", MB_OK | MB_ICONINFORMATION); }, dismiss,
+       "Tome", QMessageBox::Information, QMessageBox::Ok, IDOK},
+      {"MessageBox Yes/No dismissed answers no choice",
+       [&](const String &m) { return app.MessageBox(m, "Ask", MB_YESNO); }, dismiss, "Ask",
+       QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, 0},
+      {"MessageDlg confirmation, Yes pressed",
+       [](const String &m) { return MessageDlg(m, mtConfirmation, mbYesNoCancel); },
+       QMessageBox::Yes, "Confirm", QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, mrYes},
+      {"MessageDlg error, Ignore pressed",
+       [](const String &m) { return MessageDlg(m, mtError, mbAbort | mbIgnore); },
+       QMessageBox::Ignore, "Error", QMessageBox::Critical,
+       QMessageBox::Abort | QMessageBox::Ignore, mrIgnore},
+      {"MessageDlg custom without buttons gets OK, dismissed",
+       [](const String &m) { return MessageDlg(m, mtCustom, 0); }, dismiss, "Tome",
+       QMessageBox::NoIcon, QMessageBox::Ok, mrCancel},
+      {"error box",
+       [&](const String &m) {
+         app.ShowException(m);
+         return 0;
+       },
+       QMessageBox::Ok, "Tome", QMessageBox::Critical, QMessageBox::Ok, 0},
+  };
+  // Markup in a message is shown as typed: it may quote a user's input.
+  const String text = "<b>5 < 6</b>";
+  for (const auto &c : cases) {
+    TShownBox shown{};
+    bool seen = false;
+    std::function<void()> poll = [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        QTimer::singleShot(5, poll);
+        return;
+      }
+      seen = true;
+      shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+               box->textFormat()};
+      if (c.press == dismiss)
+        box->done(-1);
+      else
+        box->button(c.press)->click();
+    };
+    QTimer::singleShot(5, poll);
+    EXPECT_EQ(c.show(text), c.answer) << c.name;
+    ASSERT_TRUE(seen) << c.name;
+    EXPECT_EQ(shown.Title, c.title) << c.name;
+    EXPECT_EQ(shown.Text, text) << c.name;
+    EXPECT_EQ(shown.Format, Qt::PlainText) << c.name;
+    EXPECT_EQ(shown.Icon, c.icon) << c.name;
+    EXPECT_EQ(shown.Buttons, c.buttons) << c.name;
+  }
+}
+
 TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   TApplication app;
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);

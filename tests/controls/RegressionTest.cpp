@@ -230,7 +230,7 @@ public:
 };
 
 TEST(GuardFlags, AThrowWhileAChangedKeyIsReplayedKeepsTheHandlersRunning) {
-  TLeaksIgnored ignored;
+  [[maybe_unused]] TLeaksIgnored ignored;
   TApplication app;
   auto *form = CreateForm<TForm>(nullptr);
   auto *edit = new TReplayProbe(form);
