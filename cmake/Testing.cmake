@@ -6,6 +6,7 @@
 function(lp_add_test)
   cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  lp_warnings_as_errors(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   # GUI tests get a main that owns a QApplication; the rest use GoogleTest's own.
   if(T_GUI)

@@ -410,6 +410,9 @@ protected:
   virtual bool ControlEntering(TWinControl * /*Control*/) { return true; }
   // Control lost the focus inside the form: its entry ends.
   virtual void ControlExited(TWinControl * /*Control*/) {}
+  // Control, with everything inside it, moves to another form or to none:
+  // a record that points into it is forgotten.
+  virtual void ControlLeaving(TWinControl * /*Control*/) {}
   // Return or Escape that no control used, offered to the form; true when
   // the form used it (TCustomForm clicks its default or cancel button).
   virtual bool DialogKey(Word /*Key*/, TShiftState /*Shift*/) { return false; }

@@ -249,6 +249,14 @@ void TCustomForm::ControlExited(TWinControl *Control) {
   if (FEntered == Control) FEntered = nullptr;
 }
 
+void TCustomForm::ControlLeaving(TWinControl *Control) {
+  const auto inside = [Control](const QWidget *w) {
+    return w && (w == Control || Control->isAncestorOf(w));
+  };
+  if (inside(FActiveControl)) FActiveControl = nullptr;
+  if (inside(FEntered)) FEntered = nullptr;
+}
+
 void TCustomForm::Notification(TComponent *AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;

@@ -101,6 +101,7 @@ protected:
   void ControlFocused(TWinControl *Control) override;
   bool ControlEntering(TWinControl *Control) override;
   void ControlExited(TWinControl *Control) override;
+  void ControlLeaving(TWinControl *Control) override;
 
 private:
   void ApplyWindowFlags();

@@ -38,7 +38,9 @@ TControl *TWinControl::Controls(int Index) const {
 void TWinControl::SetParent(TWinControl *AParent) {
   if (AParent == Parent()) return;
   if (TWinControl *old = Parent()) std::erase(old->FTabList, this);
+  TWinControl *oldForm = GetParentForm();
   TControl::SetParent(AParent);
+  if (oldForm && oldForm != this && oldForm != GetParentForm()) oldForm->ControlLeaving(this);
   if (AParent) {
     AParent->FTabList.push_back(this);
     if (TCustomForm *form = GetParentForm(); form && form->isVisible()) form->ApplyTabOrder();

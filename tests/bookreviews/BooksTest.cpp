@@ -279,7 +279,7 @@ TEST(StatusCaption, ALongPathLosesItsMiddleAndKeepsTheNumbers) {
   tool.start(TOMEVIEW_PATH, {"sample", dir});
   ASSERT_TRUE(tool.waitForFinished(30000));
   ASSERT_EQ(tool.exitCode(), 0);
-  for (const QString argument : {QString(), QString(EditorModeCode())}) {
+  for (const QString &argument : {QString(), QString(EditorModeCode())}) {
     TErrorLog errors;
     TFormPtr form = CreateBookForm(dir, argument);
     const QString caption = form->Panel1->Caption();
@@ -925,8 +925,11 @@ TEST(Commands, InformationBoxesShowTheirLines) {
     EXPECT_EQ(box.Title, "Information");
     const QStringList lines = box.Text.split(u'\n');
     ASSERT_EQ(lines.size(), row.lines.size()) << box.Text.toStdString();
-    for (int i = 0; i < lines.size(); ++i)
-      if (row.lines[i] != "*") EXPECT_EQ(lines[i], row.lines[i]) << "line " << i;
+    for (int i = 0; i < lines.size(); ++i) {
+      if (row.lines[i] != "*") {
+        EXPECT_EQ(lines[i], row.lines[i]) << "line " << i;
+      }
+    }
   }
   // The invitation names the reviewer's account.
   TBoxCloser closer;

@@ -267,7 +267,9 @@ TEST(FastCgiRecords, ReadsNameValuePairs) {
   for (const TParamsRow &row : rows) {
     TParams params;
     EXPECT_EQ(ParseParams(row.Bytes, params), row.Valid) << row.Note;
-    if (row.Valid) EXPECT_EQ(params.size(), row.Pairs) << row.Note;
+    if (row.Valid) {
+      EXPECT_EQ(params.size(), row.Pairs) << row.Note;
+    }
   }
   TParams params;
   const std::string bytes = Pair("Q", std::string(300, 'q'));

@@ -77,7 +77,9 @@ TEST(RequestHead, TakesWellFormedHeads) {
     ASSERT_EQ(ParseRequestHead(row.Head, head), 0u) << row.Note << ": " << Shown(row.Head);
     EXPECT_EQ(head.Target, row.Target) << row.Note;
     EXPECT_EQ(head.Body, row.Body) << row.Note;
-    if (row.Body == TBodyKind::bkLength) EXPECT_EQ(head.ContentLength, row.Length) << row.Note;
+    if (row.Body == TBodyKind::bkLength) {
+      EXPECT_EQ(head.ContentLength, row.Length) << row.Note;
+    }
     EXPECT_EQ(head.KeepAlive, row.KeepAlive) << row.Note;
     EXPECT_EQ(head.ExpectContinue, row.Continue) << row.Note;
   }
@@ -205,7 +207,9 @@ TEST(ChunkedBody, DecodesWellFormedBodies) {
       EXPECT_EQ(FeedAll(row.Bytes, byteByByte, body, rest, status), TChunkedBody::csDone)
           << row.Note << (byteByByte ? " (byte by byte)" : "");
       EXPECT_EQ(body, row.Body) << row.Note;
-      if (!byteByByte) EXPECT_EQ(rest, row.Rest) << row.Note;
+      if (!byteByByte) {
+        EXPECT_EQ(rest, row.Rest) << row.Note;
+      }
     }
   }
 }

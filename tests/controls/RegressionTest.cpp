@@ -26,13 +26,15 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// A focused control that dies leaves no trace in its form (ActiveControl and
-// re-showing the form followed a freed pointer).
+// A focused control that dies or moves to another form leaves no trace in its
+// form (ActiveControl and re-showing the form followed a freed pointer, or
+// pulled the focus into the other form).
 
 struct TFocusScene {
   TForm *Form;
   TPanel *Panel;        // owned by the form, on the form
   TWinControl *Focused; // owned by Panel, on Panel
+  TForm *Other = nullptr;
 };
 
 TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
@@ -53,6 +55,16 @@ TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
        [](TFocusScene &s) {
          s.Form->SetActiveControl(s.Focused);
          s.Panel->DestroyComponents();
+       }},
+      {"button moved onto another form", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Focused->SetParent(s.Other);
+       }},
+      {"its panel moved onto another form", [](TPanel *p) { return new TComboBox(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Panel->SetParent(s.Other);
        }},
   };
   for (const auto &row : rows) {
@@ -77,6 +89,7 @@ TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
     QCoreApplication::processEvents();
     EXPECT_EQ(s.Form->ActiveControl(), nullptr);
     delete s.Form;
+    delete s.Other;
   }
 }
 

@@ -259,9 +259,8 @@ struct TLayout {
   }
   // Record `n` (from 1) of a table whose blocks hold 70 records each.
   std::size_t RecordNo(int n) const { return Record((n - 1) / 70 + 1, (n - 1) % 70); }
-  // The 10-byte blob reference of the Comments / Cover field.
+  // Where the 10-byte blob reference of the Comments field starts.
   static constexpr std::size_t kCommentsRef = 64 + 16 + 10 + 64 + 32 + 8 + 7 + 10;
-  static constexpr std::size_t kCoverRef = kCommentsRef + 10;
 };
 
 TLayout LayoutOf(const std::string &path) {

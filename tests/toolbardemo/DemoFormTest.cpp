@@ -74,7 +74,7 @@ TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
   TForm2 *form = demo.Form;
   EXPECT_EQ(form->Caption(), "Demo Form");
   // Designed 432 x 409 with the classic frame: a 424 x 382 client area.
-  EXPECT_EQ(TPoint(form->Left(), form->Top()), (TPoint{410, 188}));
+  EXPECT_EQ((TPoint{form->Left(), form->Top()}), (TPoint{410, 188}));
   EXPECT_EQ(form->ClientWidth(), 424);
   EXPECT_EQ(form->ClientHeight(), 382);
   EXPECT_EQ(Application->MainForm(), form);
@@ -221,7 +221,7 @@ TEST(ShowHideDialog, ListsTheToolbarsAndSwitchesThemAtOnce) {
     EXPECT_FALSE(window->Visible()) << "a floating toolbar hides with its window";
     Click(Box(dialog, "ckb2"));
     EXPECT_TRUE(window->Visible());
-    EXPECT_EQ(TPoint(window->Left(), window->Top()), (TPoint{0, 0})) << "back at FloatPos";
+    EXPECT_EQ((TPoint{window->Left(), window->Top()}), (TPoint{0, 0})) << "back at FloatPos";
 
     Click(Box(dialog, "ckb0")); // left cleared when the dialog closes
   });

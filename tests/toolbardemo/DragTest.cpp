@@ -229,7 +229,7 @@ TEST(Drag, AFloatingToolbarMovesItsWindowByItsCaptionStrip) {
   const TRect corner = ScreenRect(toolbar);
   host.Press(toolbar, 0, 0);
   host.Release(TPoint{corner.Left, corner.Top});
-  EXPECT_EQ(TPoint(window->Left(), window->Top()), (TPoint{40, 50}));
+  EXPECT_EQ((TPoint{window->Left(), window->Top()}), (TPoint{40, 50}));
 
   // And back into the host from the floating window.
   host.Drag(toolbar, TPoint{300, 395});
@@ -251,7 +251,7 @@ TEST(Drag, AFloatingToolbarIsNeverLeftOutOfReach) {
   host.Drag(toolbar, TPoint{area.right() - 2, area.bottom() - 2});
   ASSERT_EQ(host.Place(toolbar), "float");
   EXPECT_TRUE(inside()) << "window at " << window->Left() << "," << window->Top();
-  EXPECT_EQ(TPoint(window->Left(), window->Top()),
+  EXPECT_EQ((TPoint{window->Left(), window->Top()}),
             (TPoint{area.right() + 1 - 182, area.bottom() + 1 - 52}));
 
   // A FloatPos outside every screen, used when the toolbar is shown again.
