@@ -20,6 +20,29 @@ namespace {
 // Set while a key event that OnKeyPress changed is replayed to the native
 // widget, so that the replay does not run the handlers again.
 bool gReplayingKey = false;
+
+// Whether a key press types a character that OnKeyPress sees. With Ctrl only
+// the control characters count (Ctrl+A types 1 ... Ctrl+Z 26, Ctrl+[ Escape),
+// so an edit can tell a paste (Ctrl+V, 22) from a letter; with Alt alone the
+// key picks a menu item and types nothing. Characters beyond Latin-1 have no
+// place in the 8-bit character the handlers take.
+bool IsTypedCharacter(const QKeyEvent *Event) {
+  const QString text = Event->text();
+  if (text.size() != 1 || text[0].unicode() >= 256) return false;
+  const Qt::KeyboardModifiers mods = Event->modifiers();
+  if (mods & Qt::ControlModifier) return text[0].unicode() < 32;
+  return !(mods & Qt::AltModifier);
+}
+
+// Alt with a printable character: no handler sees it as typed, so the native
+// widget must not type it either (a data-aware edit would change its text
+// without its record going into editing).
+bool IsAltCharacter(const QKeyEvent *Event) {
+  const QString text = Event->text();
+  const Qt::KeyboardModifiers mods = Event->modifiers();
+  return text.size() == 1 && text[0].isPrint() && (mods & Qt::AltModifier) &&
+         !(mods & Qt::ControlModifier);
+}
 } // namespace
 
 bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
@@ -51,8 +74,8 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
     if (key == 0 || !alive) return true;
   }
 
-  const QString text = ke->text();
-  if (text.size() == 1 && text[0].unicode() < 256 && !(ke->modifiers() & Qt::ControlModifier)) {
+  if (IsTypedCharacter(ke)) {
+    const QString text = ke->text();
     const char original = static_cast<char>(text[0].unicode());
     char ch = original;
     if (preview && previewAlive) preview->KeyPress(ch);
@@ -60,7 +83,9 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
     if (ch == 0 || !alive) return true;
     if (ch != original) {
       if (Target != this) {
-        QKeyEvent replay(QEvent::KeyPress, 0, ke->modifiers(),
+        // The new character alone, as typed text: held Ctrl or Alt would make
+        // the native widget refuse to insert it.
+        QKeyEvent replay(QEvent::KeyPress, 0, Qt::NoModifier,
                          QString(QChar(static_cast<unsigned char>(ch))));
         TScopedValue replaying(gReplayingKey, true);
         QCoreApplication::sendEvent(Target, &replay);
@@ -68,6 +93,8 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
       return true;
     }
   }
+
+  if (IsAltCharacter(ke)) return true;
 
   if (form && (key == VK_RETURN || key == VK_ESCAPE)) {
     const bool wantsReturn = key == VK_RETURN && (qobject_cast<QTextEdit *>(Target) ||

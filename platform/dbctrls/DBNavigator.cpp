@@ -253,6 +253,13 @@ bool TDBNavigator::DispatchEvent(QEvent *Event, QWidget *Target) {
       }
       return true;
     }
+    // A right click on the buttons opens no menu of the control beneath
+    // them (the panel a navigator sits on often has one): only a menu of the
+    // navigator's own shows there.
+    if (Event->type() == QEvent::ContextMenu && !PopupMenu()) {
+      Event->accept();
+      return true;
+    }
     if (Event->type() == QEvent::Leave && FHot >= 0) {
       FHot = -1;
       Invalidate();

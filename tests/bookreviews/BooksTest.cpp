@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -857,6 +858,29 @@ TEST(Commands, PopupMenuItemsAndAccessKeys) {
   EXPECT_TRUE(form->N1->IsLine());
   EXPECT_EQ(form->Panel1->PopupMenu(), form->PopupMenu1);
   EXPECT_EQ(form->Image1->PopupMenu(), form->PopupMenu1);
+
+  // A right click opens the menu over the panel, not over the navigator's
+  // buttons that sit on it.
+  ShowAndActivate(form.get());
+  const struct {
+    const char *name;
+    TControl *target;
+    bool opens;
+  } clicks[] = {{"panel", form->Panel1, true}, {"navigator", form->DBNavigator, false}};
+  for (const auto &click : clicks) {
+    bool opened = false;
+    QTimer::singleShot(50, [&] {
+      if (QWidget *popup = QApplication::activePopupWidget()) {
+        opened = true;
+        popup->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            click.target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(click.target, &event);
+    QTest::qWait(100);
+    EXPECT_EQ(opened, click.opens) << click.name;
+  }
 }
 
 TEST(Commands, AboutAndMagazineWindowsOpenAsNewWindows) {

@@ -174,6 +174,45 @@ TEST_F(Input, AFormWithoutControlsGetsItsKeys) {
   EXPECT_EQ(typed, "ok");
 }
 
+TEST_F(Input, TypedCharactersWithCtrlAndAlt) {
+  // Key events as the X server's keyboard sends them: Ctrl+letter carries its
+  // control character as text, Alt+letter the plain letter.
+  auto *edit = new TEditProbe(Form);
+  edit->SetParent(Form);
+  std::string pressed;
+  edit->OnKeyPress = [&](TObject *, char &key) {
+    pressed += key;
+    if (key == 0x01) key = 'q'; // a handler may turn a control character into a letter
+  };
+  ShowActive();
+  edit->SetFocus();
+  const struct {
+    const char *name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    std::string pressed; // what OnKeyPress saw
+    QString typed;       // what reached the edit
+  } cases[] = {
+      {"a plain letter", Qt::Key_A, Qt::NoModifier, "a", "a", "a"},
+      {"Ctrl+V is the paste character", Qt::Key_V, Qt::ControlModifier, "\x16", "\x16", ""},
+      {"Ctrl+A changed by the handler types its letter", Qt::Key_A, Qt::ControlModifier, "\x01",
+       "\x01", "q"},
+      {"Ctrl+1 types nothing", Qt::Key_1, Qt::ControlModifier, "1", "", ""},
+      {"Alt+a picks a menu item, types nothing", Qt::Key_A, Qt::AltModifier, "a", "", ""},
+  };
+  for (const auto &c : cases) {
+    pressed.clear();
+    edit->Edit->clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+    QCoreApplication::sendEvent(edit->Edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, c.text);
+    QCoreApplication::sendEvent(edit->Edit, &release);
+    EXPECT_EQ(pressed, c.pressed) << c.name;
+    EXPECT_EQ(edit->Edit->text(), c.typed) << c.name;
+  }
+}
+
 TEST_F(Input, ScreenAndClientCoordinates) {
   auto *c = new TClickProbe(Form); // at 10, 10 on the form
   c->SetParent(Form);
