@@ -37,10 +37,11 @@ convert_im=$(lp_im convert)
 
 sql() { sqlite3 -batch -noheader "file:$db?mode=ro" "$1"; }
 
-# wait_active WINDOW: true once the window has the focus (5 s).
+# wait_active WINDOW: true once the window has the focus (15 s: a program
+# built with sanitizers on a busy machine takes seconds to map its windows).
 wait_active() {
   local i
-  for i in $(seq 50); do
+  for i in $(seq 150); do
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ] && return 0
     sleep 0.1
   done
