@@ -1,6 +1,7 @@
 // TColorCalendar: which day each cell shows, what each cell looks like on
 // screen, and which changes keep or reset the day tables.
 #include "CalendarTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <QLocale>
 #include <QScreen>
@@ -280,6 +281,7 @@ TEST(ColorCalendarTables, OnlyTheResettingNavigationsResetTheDays) {
       {"writing Day", [](TProbeCalendar &c) { c.SetDay(3); }, false},
       {"writing UseCurrentDate", [](TProbeCalendar &c) { c.SetUseCurrentDate(true); }, false},
   };
+  TFixedDate today(2024, 7, 8); // another month than the one written below
   for (const TDateChangeCase &c : cases) {
     SCOPED_TRACE(c.Name);
     TProbeCalendar calendar(nullptr);

@@ -2,6 +2,7 @@
 #include "TestCal.h"
 #include "Button.h"
 #include "CalendarTestSupport.h"
+#include "GuiTestSupport.h"
 #include "Panel.h"
 
 #include <QTest>
@@ -9,6 +10,9 @@
 
 namespace {
 
+// The demo window on a fixed day (a month end, so that Next and Prior also
+// lower the day): the calendar starts on today's date, and a test must not
+// see that day change under it.
 struct TDemo {
   TDemo() {
     Form = CreateForm<TForm1>(nullptr);
@@ -17,6 +21,7 @@ struct TDemo {
     Settle();
   }
   ~TDemo() { delete Form; }
+  TFixedDate Today{2024, 1, 31};
   TForm1 *Form;
 };
 

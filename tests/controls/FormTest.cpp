@@ -234,21 +234,13 @@ TEST(Form, AFailingPaintHandlerShowsOneBoxNotEndlessOnes) {
   auto *broken = new TBrokenPaint(form);
   broken->SetParent(form);
   // The box stays open a while, with repaints of the control requested.
-  int seenBoxes = 0;
-  std::function<void()> poll = [&] {
-    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-      ++seenBoxes;
-      broken->Repaint();
-      QTimer::singleShot(50, box, [box] { box->buttons().first()->click(); });
-      return;
-    }
-    QTimer::singleShot(10, poll);
-  };
-  QTimer::singleShot(10, poll);
+  TBoxCloser closer;
+  closer.HoldMs = 50;
+  closer.OnShow = [&](QMessageBox *) { broken->Repaint(); };
   form->Show();
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return seenBoxes > 0 && !QApplication::activeModalWidget(); }, 5000));
-  EXPECT_EQ(seenBoxes, 1);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !closer.Boxes().empty() && !QApplication::activeModalWidget(); }, 5000));
+  EXPECT_EQ(closer.Boxes().size(), 1u);
   EXPECT_GE(broken->Paints, 2);
   delete form;
 }
@@ -415,7 +407,7 @@ TEST(Boxes, ACarriageReturnBreaksTheLine) {
 TEST(Boxes, MapTheirIconsAndButtonsAndAnswerWithThePressedOne) {
   TApplication app;
   app.SetTitle("Tome");
-  constexpr auto dismiss = QMessageBox::NoButton; // closed without a button
+  constexpr auto dismiss = TBoxCloser::Dismiss;
   const struct {
     const char *name;
     std::function<int(const String &)> show;
@@ -464,25 +456,11 @@ TEST(Boxes, MapTheirIconsAndButtonsAndAnswerWithThePressedOne) {
   // Markup in a message is shown as typed: it may quote a user's input.
   const String text = "<b>5 < 6</b>";
   for (const auto &c : cases) {
-    TShownBox shown{};
-    bool seen = false;
-    std::function<void()> poll = [&] {
-      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) {
-        QTimer::singleShot(5, poll);
-        return;
-      }
-      seen = true;
-      shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-               box->textFormat()};
-      if (c.press == dismiss)
-        box->done(-1);
-      else
-        box->button(c.press)->click();
-    };
-    QTimer::singleShot(5, poll);
+    TBoxCloser closer;
+    closer.Answer(c.press);
     EXPECT_EQ(c.show(text), c.answer) << c.name;
-    ASSERT_TRUE(seen) << c.name;
+    ASSERT_EQ(closer.Boxes().size(), 1u) << c.name;
+    const TShownBox shown = closer.Boxes()[0];
     EXPECT_EQ(shown.Title, c.title) << c.name;
     EXPECT_EQ(shown.Text, text) << c.name;
     EXPECT_EQ(shown.Format, Qt::PlainText) << c.name;

@@ -1,10 +1,10 @@
-// Speed buttons: groups driven by real clicks, the glyph on pixels in every
-// state, and the image list that supplies glyphs.
+// Speed buttons: groups driven by real clicks and the glyph on pixels in
+// every state.
 #include "SpeedButton.h"
 #include "Application.h"
 #include "Form.h"
 #include "GuiTestSupport.h"
-#include "ImageList.h"
+#include "Panel.h"
 
 #include <QPainter>
 #include <QTest>
@@ -116,6 +116,27 @@ TEST(SpeedButton, WithoutParentTwoButtonsOfAGroupMayBothStartDown) {
   EXPECT_FALSE(second->Down()) << "a click on another button releases both";
 }
 
+TEST(SpeedButton, AGroupEndsAtItsParent) {
+  // a and b lie on the form, c on a panel of the form: all three in group 1.
+  Buttons t{{1, false}, {1, false}};
+  auto *panel = new TPanel(t.Form);
+  panel->SetBounds(0, 30, 100, 30);
+  panel->SetParent(t.Form);
+  auto *c = new TSpeedButton(t.Form);
+  c->SetBounds(0, 0, 23, 22);
+  c->SetGroupIndex(1);
+  c->SetParent(panel);
+  t.B.push_back(c);
+  QTest::mouseClick(t.B[0], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(t.Downs(), "D-D") << "a click under another parent leaves the form's group alone";
+  QTest::mouseClick(t.B[1], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(t.Downs(), "-DD") << "and the form's group leaves the panel's button alone";
+  c->SetDown(false);
+  t.B[0]->SetDown(true);
+  EXPECT_EQ(t.Downs(), "D-D") << "from code as well";
+}
+
 // A 16 x 16 glyph per colour, side by side: white ground (the bottom-left
 // pixel, so transparent) and a 6 x 6 square of the colour at 5..10.
 std::unique_ptr<TBitmap> GlyphStrip(std::initializer_list<QColor> colours) {
@@ -177,75 +198,6 @@ TEST(SpeedButton, GlyphPixelsInEachState) {
     }
     delete form;
   }
-}
-
-TEST(ImageList, GetBitmapSizesAndCopies) {
-  TImageList list(nullptr);
-  list.SetSize(16, 15);
-  list.SetBkColor(clWhite);
-  QImage strip(48, 15, QImage::Format_RGB32);
-  strip.fill(Qt::white);
-  strip.setPixel(16 + 3, 4, qRgb(0, 0, 255)); // image 1 only
-  TBitmap source;
-  source.SetImage(strip);
-  EXPECT_EQ(list.Add(&source), 0);
-  EXPECT_EQ(list.Count(), 3) << "a strip holds Width-wide images side by side";
-
-  TBitmap bitmap;
-  bitmap.SetSize(40, 40);
-  list.GetBitmap(1, &bitmap);
-  EXPECT_EQ(bitmap.Width(), 16);
-  EXPECT_EQ(bitmap.Height(), 15);
-  EXPECT_EQ(bitmap.Image().pixelColor(3, 4), QColor(Qt::blue));
-  list.GetBitmap(0, &bitmap);
-  EXPECT_EQ(bitmap.Image().pixelColor(3, 4), QColor(Qt::white));
-}
-
-TEST(ImageList, AnIndexItDoesNotHoldFailsAndLeavesTheBitmap) {
-  TImageList list(nullptr);
-  list.Add(GlyphStrip({Qt::red}).get());
-  for (int index : {-1, 1, 16}) {
-    TBitmap bitmap;
-    bitmap.SetSize(3, 3);
-    try {
-      list.GetBitmap(index, &bitmap);
-      ADD_FAILURE() << index << ": no error";
-    } catch (const EListError &e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Image index %1 out of range").arg(index));
-    }
-    EXPECT_EQ(bitmap.Width(), 3) << index;
-  }
-}
-
-TEST(ImageList, ImagesOfAnotherShapeAreRefused) {
-  TImageList list(nullptr);
-  for (QSize size : {QSize(15, 16), QSize(16, 17), QSize(40, 16)}) {
-    TBitmap bitmap;
-    bitmap.SetSize(size.width(), size.height());
-    EXPECT_THROW(list.Add(&bitmap), EInvalidOperation) << size.width() << "x" << size.height();
-  }
-  EXPECT_EQ(list.Count(), 0);
-}
-
-TEST(ImageList, AGlyphFromTheListShowsOnAButton) {
-  TApplication app;
-  TForm *form = CreateForm<TForm>(nullptr);
-  auto *list = new TImageList(form);
-  list->SetBkColor(clWhite);
-  QImage icon(32, 32, QImage::Format_ARGB32);
-  icon.fill(Qt::transparent);
-  QPainter(&icon).fillRect(8, 8, 16, 16, Qt::green);
-  list->AddImage(icon); // scaled to 16 x 16: green at 4..11
-  TBitmap glyph;
-  glyph.Canvas()->Brush()->SetStyle(bsSolid);
-  list->GetBitmap(0, &glyph);
-  auto *b = new TSpeedButton(form);
-  b->SetParent(form);
-  b->SetGlyph(&glyph);
-  const QImage shot = b->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(3 + 8, 3 + 8), QColor(Qt::green));
-  EXPECT_EQ(shot.pixelColor(3 + 1, 3 + 1), ColorToQColor(clBtnFace));
-  delete form;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The component model: ownership in every destruction order, names, the
 // loading protocol, free notification and events.
 #include "Classes.h"
+#include "ErrorLog.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -230,21 +231,16 @@ TEST(Events, HandlersWithInOutArgumentsAndBaseClassMethods) {
 }
 
 TEST(Events, CallGuardedReportsAndStops) {
-  std::vector<std::pair<TObject *, QString>> reports;
-  TExceptionReporter previous = SetExceptionReporter(
-      [&](TObject *sender, const String &message) { reports.emplace_back(sender, message); });
+  TErrorLog errors;
   TObject sender;
   bool after = false;
   CallGuarded(&sender, [] { throw EConvertError("'x' is not a valid integer value"); });
   CallGuarded(&sender, [] { throw std::runtime_error("plain"); });
   CallGuarded(nullptr, [] { throw 42; });
   after = true;
-  SetExceptionReporter(std::move(previous));
-  ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[0].first, &sender);
-  EXPECT_EQ(reports[0].second, "'x' is not a valid integer value");
-  EXPECT_EQ(reports[1].second, "plain");
-  EXPECT_EQ(reports[2].second, "Unknown error");
+  EXPECT_EQ(errors.Messages,
+            QStringList({"'x' is not a valid integer value", "plain", "Unknown error"}));
+  EXPECT_EQ(errors.Senders, (std::vector<TObject *>{&sender, &sender, nullptr}));
   EXPECT_TRUE(after);
 }
 

@@ -113,14 +113,10 @@ fh_stop() {
   [ "$rc" -eq 0 ] || { cat "$2" >&2; fail "server $1 exited with status $rc"; }
 }
 
-# The page fieldhub answers for the fields given as "name: value" arguments.
+# The page fieldhub answers for the fields given as "name: value" arguments
+# (with --response first: the whole response, header block included).
 fh_page() {
-  local crlf=$'\r\n' page field
-  page="<HTML>${crlf}<HEADER>${crlf}<TITLE>Form Field Parser</TITLE>${crlf}</HEADER>${crlf}"
-  page+="<BODY BACKGROUND=\"yellow5.gif\">${crlf}<IMG SRC=\"/images/logo.jpg\">${crlf}"
-  page+="<H1>Processed By </H1>${crlf}<P>${crlf}"
-  for field in "$@"; do page+="${field} < BR > ${crlf}"; done
-  printf '%s' "${page}</BODY>${crlf}</HTML>"
+  "$LP_BUILD_DIR/test-bin/lp_expected_page" "$@" || fail "lp_expected_page failed"
 }
 
 FORM=application/x-www-form-urlencoded

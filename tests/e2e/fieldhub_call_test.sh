@@ -21,7 +21,7 @@ call_fails() {
   [ -s err ] || fail "$name: no message on stderr"
 }
 
-{ printf 'Content-Type: text/html\r\n\r\n'; fh_page 'name: John Smith' 'age: 42'; } >john.expected
+fh_page --response 'name: John Smith' 'age: 42' >john.expected
 for method in DoPost DoGet SimpleCall dopost; do
   call_ok "$method" john.expected fieldhub.routines "$method" --request 'name=John+Smith&age=42'
 done
@@ -29,11 +29,11 @@ done
 # Request from a file, UTF-8 in and out: an escaped Windows-1252 byte, a raw
 # euro sign and a character outside the 16-bit plane.
 printf 'x=%%e9&y=\xe2\x82\xac\xf0\x9f\x98\x80' >utf8.request
-{ printf 'Content-Type: text/html\r\n\r\n'; fh_page $'x: \xc3\xa9' $'y: \xe2\x82\xac\xf0\x9f\x98\x80'; } >utf8.expected
+fh_page --response $'x: \xc3\xa9' $'y: \xe2\x82\xac\xf0\x9f\x98\x80' >utf8.expected
 call_ok "request file" utf8.expected fieldhub.routines DoPost --request-file utf8.request
 
 # An empty request is one empty pair.
-{ printf 'Content-Type: text/html\r\n\r\n'; fh_page ': '; } >empty.expected
+fh_page --response ': ' >empty.expected
 call_ok "no request" empty.expected fieldhub.routines DoGet
 
 # SQLStatement answers nothing: the response stays as given, byte for byte.

@@ -1,6 +1,7 @@
 // The page and the response fieldhub answers, written out once for every test
-// that compares with them (the unit tests and the fuzz target). Header only,
-// with no dependency, so any test target can include it.
+// that compares with them (the unit tests, the fuzz target, and the shell
+// tests through tests/e2e/tools/ExpectedPage.cpp). Header only, with no
+// dependency, so any test target can include it.
 #pragma once
 
 #include <string>

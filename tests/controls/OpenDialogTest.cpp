@@ -1,0 +1,81 @@
+// The open dialog: its filter texts and Qt's file dialog driven as a user
+// would.
+#include "OpenDialog.h"
+#include "Application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OpenDialog, FilterTexts) {
+  const struct {
+    const char *filter;
+    QStringList want;
+  } rows[] = {
+      {"bitmap files|*.bmp", {"bitmap files (*.bmp)"}},
+      {"Pictures|*.bmp;*.png|All|*", {"Pictures (*.bmp *.png)", "All (*)"}},
+      {"No patterns|", {"No patterns (*)"}},
+      {"Description only", {"Description only (*)"}},
+      {"", {}},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(TOpenDialog::NameFilters(QString::fromLatin1(row.filter)), row.want) << row.filter;
+}
+
+// Types Name into the next file dialog and presses Return (or Escape for an
+// empty name) once the dialog shows.
+void AnswerFileDialog(const QString &name, QString *title) {
+  QTimer::singleShot(20, [=] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return AnswerFileDialog(name, title);
+    *title = dialog->windowTitle();
+    if (name.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+}
+
+TEST(OpenDialog, ChoosingAFileGivesItsFullPath) {
+  TApplication app;
+  QTemporaryDir dir;
+  QFile(dir.filePath("cover.bmp")).open(QIODevice::WriteOnly);
+  const struct {
+    const char *name;
+    const char *typed; // empty: cancel
+    bool ok;
+    const char *file;
+  } rows[] = {
+      {"a name without extension gets the default", "cover", true, "cover.bmp"},
+      {"a name with its extension stays", "cover.bmp", true, "cover.bmp"},
+      {"cancelled", "", false, "before.bmp"},
+  };
+  for (const auto &row : rows) {
+    TOpenDialog dialog(nullptr);
+    dialog.SetTitle("Book Cover Bitmap");
+    dialog.SetFilter("bitmap files|*.bmp");
+    dialog.SetDefaultExt("BMP");
+    dialog.SetInitialDir(dir.path());
+    dialog.SetFileName(dir.filePath("before.bmp"));
+    QString title;
+    AnswerFileDialog(QString::fromLatin1(row.typed), &title);
+    EXPECT_EQ(dialog.Execute(), row.ok) << row.name;
+    EXPECT_EQ(title.toStdString(), "Book Cover Bitmap") << row.name;
+    EXPECT_EQ(dialog.FileName().toStdString(),
+              QDir(dir.path()).absoluteFilePath(row.file).toStdString())
+        << row.name;
+  }
+}
+
+} // namespace
