@@ -20,6 +20,7 @@
 #include "RadioGroup.h"
 #include "ReviewRecord.h"
 #include "SplashFm.h"
+#include "SqliteStmt.h"
 
 #include "SysUtils.h"
 
@@ -83,40 +84,65 @@ public:
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
+  // Writes ROW with every field of the review record bound; what ROW does not
+  // set is stored as null.
   void Insert(const TStored &row) {
-    sqlite3 *db = Open(SQLITE_OPEN_READWRITE);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO tomeview (Title, ISBN, Level, TechnicalContentsQuality, "
-                       "QualityOfWriting, ValueForMoney, OverallAssessment, Price) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, row.Title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, row.Isbn.c_str(), -1, SQLITE_TRANSIENT);
-    auto bindInt = [&](int column, Int value) {
-      if (value) sqlite3_bind_int(st, column, *value);
+    std::vector<TFieldValue> values(ReviewFieldCount);
+    auto set = [&](int index, TFieldValue value) {
+      values[static_cast<std::size_t>(index)] = std::move(value);
     };
-    bindInt(3, row.Level);
-    for (int i = 0; i < 4; ++i) bindInt(4 + i, row.Ratings[i]);
-    if (row.Price) sqlite3_bind_double(st, 8, *row.Price);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
+    auto integer = [](Int v) { return v ? TFieldValue(std::int64_t{*v}) : TFieldValue(); };
+    set(ReviewFieldIndex("Title"), row.Title);
+    set(ReviewFieldIndex("ISBN"), row.Isbn);
+    // The four ratings follow Level in the record, in the order of Ratings.
+    const int level = ReviewFieldIndex("Level");
+    set(level, integer(row.Level));
+    for (int i = 0; i < 4; ++i) set(level + 1 + i, integer(row.Ratings[i]));
+    if (row.Price) set(ReviewFieldIndex("Price"), *row.Price);
+    std::string columns, params;
+    for (int i = 0; i < ReviewFieldCount; ++i) {
+      columns += std::string(i ? ", " : "") + ReviewFields[i].Name;
+      params += i ? ", ?" : "?";
+    }
+    sqlite3 *db = Open(SQLITE_OPEN_READWRITE);
+    {
+      TSqliteStmt insert(db, "INSERT INTO tomeview (" + columns + ") VALUES (" + params + ")");
+      ASSERT_TRUE(insert) << sqlite3_errmsg(db);
+      for (int i = 0; i < ReviewFieldCount; ++i)
+        insert.BindValue(i + 1, values[static_cast<std::size_t>(i)], ReviewFields[i].DataType);
+      EXPECT_EQ(insert.Step(), SQLITE_DONE) << sqlite3_errmsg(db);
+    }
     sqlite3_close(db);
   }
 
   // One column of every row, in table order, "null" for null.
   std::vector<std::string> Column(const char *name) const {
     sqlite3 *db = Open(SQLITE_OPEN_READONLY);
-    sqlite3_stmt *st = nullptr;
-    std::string sql = std::string("SELECT coalesce(CAST(") + name +
-                      " AS TEXT), 'null') FROM tomeview ORDER BY RecId";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     std::vector<std::string> values;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      values.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    {
+      TSqliteStmt select(db, std::string("SELECT coalesce(CAST(") + name +
+                                 " AS TEXT), 'null') FROM tomeview ORDER BY RecId");
+      EXPECT_TRUE(select) << sqlite3_errmsg(db);
+      while (select && select.Step() == SQLITE_ROW) values.push_back(select.ColumnText(0));
+    }
     sqlite3_close(db);
     return values;
+  }
+
+  // The bytes stored in the Cover field of the first row ("" for none).
+  QByteArray FirstCover() const {
+    sqlite3 *db = Open(SQLITE_OPEN_READONLY);
+    std::string cover;
+    {
+      TSqliteStmt select(db, "SELECT Cover FROM tomeview ORDER BY RecId LIMIT 1");
+      EXPECT_TRUE(select) << sqlite3_errmsg(db);
+      if (select && select.Step() == SQLITE_ROW)
+        cover = select.ColumnBlob(0);
+      else
+        ADD_FAILURE() << "the table holds no row";
+    }
+    sqlite3_close(db);
+    return QByteArray::fromStdString(cover);
   }
 
 private:
@@ -1040,17 +1066,7 @@ TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
     EXPECT_EQ(none.Seen, 0);
     EXPECT_EQ(form->Table1->State(), dsBrowse);
   }
-  sqlite3 *db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(table.File().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
-  sqlite3_stmt *st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT Cover FROM tomeview", -1, &st, nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  const QByteArray stored(static_cast<const char *>(sqlite3_column_blob(st, 0)),
-                          sqlite3_column_bytes(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  EXPECT_EQ(stored, bytes);
+  EXPECT_EQ(table.FirstCover(), bytes);
 }
 
 TEST(Cover, FailurePathsLoadNothing) {

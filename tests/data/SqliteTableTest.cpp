@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DbError.h"
 #include "Fields.h"
+#include "SqliteStmt.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>
@@ -196,11 +197,11 @@ TEST(SqliteTable, KilledWriterLosesNoPostedRecord) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
             SQLITE_OK);
-  sqlite3_stmt *check = nullptr;
-  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
-  sqlite3_finalize(check);
+  {
+    TSqliteStmt check(db, "PRAGMA integrity_check");
+    EXPECT_EQ(check.Step(), SQLITE_ROW);
+    EXPECT_EQ(check.ColumnText(0), "ok");
+  }
   sqlite3_close(db);
 }
 
@@ -219,14 +220,12 @@ TEST(SqliteTable, WriterKilledMidTransactionIsRecoveredByTheNextEditor) {
     sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // A tiny cache makes SQLite write pages into the file before the commit.
     sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tomeview (ISBN, Title, Comments) VALUES ('x', 't', ?1)", -1,
-                       &st, nullptr);
-    std::string comments(2000, 'c');
+    TSqliteStmt insert(db, "INSERT INTO tomeview (ISBN, Title, Comments) VALUES ('x', 't', ?1)");
+    const std::string comments(2000, 'c');
     for (int i = 0; i < 200; ++i) {
-      sqlite3_bind_text(st, 1, comments.c_str(), -1, SQLITE_STATIC);
-      sqlite3_step(st);
-      sqlite3_reset(st);
+      TSqliteStmt::TReset reset(insert);
+      insert.BindText(1, comments);
+      insert.Step();
     }
     (void)!write(ready[1], "r", 1);
     for (;;) pause();
@@ -257,20 +256,13 @@ TEST(SqliteTable, WriterKilledMidTransactionIsRecoveredByTheNextEditor) {
 TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
   struct TCase {
     const char *name, *column;
-    std::function<void(sqlite3_stmt *, int)> bind;
+    TFieldValue value; // text is bound as text, whatever the column
     bool accepted;
   };
-  auto text = [](std::string s) {
-    return
-        [s](sqlite3_stmt *st, int i) { sqlite3_bind_text(st, i, s.c_str(), -1, SQLITE_TRANSIENT); };
-  };
-  auto integer = [](sqlite3_int64 v) {
-    return [v](sqlite3_stmt *st, int i) { sqlite3_bind_int64(st, i, v); };
-  };
-  auto null = [](sqlite3_stmt *st, int i) { sqlite3_bind_null(st, i); };
-  auto real = [](double v) {
-    return [v](sqlite3_stmt *st, int i) { sqlite3_bind_double(st, i, v); };
-  };
+  auto text = [](std::string s) { return TFieldValue(std::move(s)); };
+  auto integer = [](std::int64_t v) { return TFieldValue(v); };
+  const TFieldValue null;
+  auto real = [](double v) { return TFieldValue(v); };
   const double infinity = std::numeric_limits<double>::infinity();
   const TCase cases[] = {
       {"a plain valid record", "Author", text("A. Writer"), true},
@@ -310,12 +302,14 @@ TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
       sql = std::string("INSERT INTO tomeview (") +
             (std::string(c.column) == "Title" ? "ISBN, Title" : "Title, ISBN") +
             ") VALUES ('x', ?1)";
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << c.name;
-    c.bind(st, 1);
-    int rc = sqlite3_step(st);
-    EXPECT_EQ(rc == SQLITE_DONE, c.accepted) << c.name << ": " << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
+    {
+      TSqliteStmt insert(db, sql);
+      EXPECT_TRUE(insert) << c.name << ": " << sqlite3_errmsg(db);
+      if (insert) {
+        insert.BindValue(1, c.value, ftString);
+        EXPECT_EQ(insert.Step() == SQLITE_DONE, c.accepted) << c.name << ": " << sqlite3_errmsg(db);
+      }
+    }
     sqlite3_close(db);
   }
 }

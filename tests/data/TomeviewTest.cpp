@@ -1,6 +1,7 @@
 // The table tool end to end: create, sample, export, and its refusals.
 #include "DataSet.h"
 #include "Fields.h"
+#include "ReviewRecord.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>
@@ -125,9 +126,11 @@ TEST(Tomeview, SampleHoldsRealisticReviewsWithBitmapCovers) {
     QByteArray cover = static_cast<TGraphicField *>(t->FieldByName("Cover"))->AsBytes();
     EXPECT_TRUE(cover.startsWith("BM")) << title.toStdString();
     EXPECT_FALSE(QImage::fromData(cover, "BMP").isNull()) << title.toStdString();
-    for (const char *rating : {"Level", "TechnicalContentsQuality", "QualityOfWriting",
-                               "ValueForMoney", "OverallAssessment"})
-      EXPECT_GE(t->FieldByName(rating)->AsInteger(), 1) << title.toStdString() << " " << rating;
+    for (const TReviewField &f : ReviewFields) { // the level and the ratings
+      if (f.DataType == ftSmallint) {
+        EXPECT_GE(t->FieldByName(f.Name)->AsInteger(), 1) << title.toStdString() << " " << f.Name;
+      }
+    }
     EXPECT_FALSE(t->FieldByName("Comments")->IsNull()) << title.toStdString();
   }
 }
