@@ -1,5 +1,6 @@
 // The combo box's events as a user raises them: a choice from the list
-// clicks, then changes once; typing only changes.
+// clicks, then changes once; typing only changes; an item index set from code
+// follows its rules and raises nothing.
 #include "ComboBox.h"
 #include "Application.h"
 #include "Form.h"
@@ -36,6 +37,28 @@ TEST(ComboBox, AChoiceClicksThenChangesOnceAndTypingChanges) {
   box->SetItemIndex(1);
   EXPECT_TRUE(log.empty()) << "changes from code raise nothing";
   delete form;
+}
+
+TEST(ComboBox, ItemIndexRulesAreSilent) {
+  struct Row {
+    const char *Name;
+    int Set;
+    int Expected;
+  };
+  const Row rows[] = {{"an item", 1, 1}, {"-1", -1, -1}, {"below -1", -3, -1}, {"beyond", 3, -1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TComboBox box(nullptr);
+    box.SetStyle(csDropDownList);
+    box.SetItems({"Beginner", "Intermediate", "Advanced"});
+    box.SetItemIndex(2);
+    int events = 0;
+    box.OnClick = box.OnChange = [&](TObject *) { ++events; };
+    box.SetItemIndex(row.Set);
+    EXPECT_EQ(box.ItemIndex(), row.Expected);
+    EXPECT_EQ(box.Text(), row.Expected >= 0 ? box.Items()[row.Expected] : QString());
+    EXPECT_EQ(events, 0);
+  }
 }
 
 } // namespace

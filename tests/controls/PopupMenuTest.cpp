@@ -1,0 +1,51 @@
+// The popup menu opened by a right click over the controls it is set on.
+#include "PopupMenu.h"
+#include "Form.h"
+#include "Image.h"
+#include "Panel.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PopupMenu, OpensOnARightClickOverItsControls) {
+  TForm form(nullptr);
+  TPopupMenu *menu = new TPopupMenu(&form);
+  TMenuItem *item = new TMenuItem(&form);
+  item->SetCaption("&About...");
+  menu->Items()->Add(item);
+  int chosen = 0;
+  item->OnClick = [&](TObject *) { ++chosen; };
+  TPanel *panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 100, 40);
+  TImage *image = new TImage(&form);
+  image->SetParent(&form);
+  image->SetBounds(0, 50, 60, 40);
+  form.Show();
+  for (TControl *control : std::initializer_list<TControl *>{panel, image}) {
+    control->SetPopupMenu(menu);
+    QString shown;
+    // The menu runs its own loop: pick the first entry from inside it.
+    QTimer::singleShot(50, [&] {
+      if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        shown = popup->actions().value(0) ? popup->actions()[0]->text() : "";
+        popup->setActiveAction(popup->actions()[0]);
+        QTest::keyClick(popup, Qt::Key_Return);
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            control->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(control, &event);
+    EXPECT_EQ(shown, "&About...");
+    EXPECT_EQ(menu->PopupComponent(), control);
+  }
+  EXPECT_EQ(chosen, 2);
+}
+
+} // namespace
