@@ -12,6 +12,7 @@
 #include "DbError.h"
 #include "ErrorLog.h"
 #include "Fields.h"
+#include "FileDialogAnswer.h"
 #include "Image.h"
 #include "Label.h"
 #include "MemoryEngine.h"
@@ -993,42 +994,6 @@ TEST(Commands, InformationBoxesShowTheirLines) {
 
 namespace {
 
-// Answers the next file dialog: puts Answer into its file name box and
-// presses Return, or cancels when Answer is empty (typing the path key by key
-// is left to the end-to-end test under X: offscreen, the dialog's completion
-// keeps the Return). Records what
-// the dialog showed. Polls while it lives; the timer dies with it.
-class TDialogAnswer {
-public:
-  explicit TDialogAnswer(QString answer) : Answer(std::move(answer)) {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-    FTimer.start(10);
-  }
-  QString Answer;
-  QString Title;
-  QStringList Filters;
-  int Seen = 0;
-
-private:
-  void Poll() {
-    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    FTimer.stop();
-    ++Seen;
-    Title = dialog->windowTitle();
-    Filters = dialog->nameFilters();
-    if (Answer.isEmpty()) {
-      dialog->reject();
-      return;
-    }
-    auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(Answer);
-    QTest::keyClick(name, Qt::Key_Return);
-  }
-  QTimer FTimer;
-};
-
 // A bitmap file of a given colour in Dir; returns its bytes.
 QByteArray WriteBitmap(const QString &path, QColor colour) {
   QImage image(24, 32, QImage::Format_RGB32);
@@ -1049,7 +1014,7 @@ TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
     TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
     ShowAndActivate(form.get());
     // Typed without its extension: the dialog's default extension finds it.
-    TDialogAnswer answer(pictures.path() + "/scan");
+    TFileDialogAnswer answer(pictures.path() + "/scan");
     QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_EQ(answer.Seen, 1);
     EXPECT_EQ(answer.Title, "Book Cover Bitmap");
@@ -1060,7 +1025,7 @@ TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
 
     // Over the cover now there, a double click does nothing.
-    TDialogAnswer none(pictures.path() + "/scan");
+    TFileDialogAnswer none(pictures.path() + "/scan");
     QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
     QApplication::processEvents();
     EXPECT_EQ(none.Seen, 0);
@@ -1100,7 +1065,7 @@ TEST(Cover, FailurePathsLoadNothing) {
       TErrorLog errors;
       TFormPtr form = CreateBookForm(table.Path(), row.editor ? EditorModeCode() : "");
       ShowAndActivate(form.get());
-      TDialogAnswer answer(row.answer);
+      TFileDialogAnswer answer(row.answer);
       QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
       EXPECT_EQ(answer.Seen, 1) << "the dialog shows in every mode";
       EXPECT_EQ(errors.Messages, row.messages);

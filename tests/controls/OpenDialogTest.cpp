@@ -2,15 +2,11 @@
 // would.
 #include "OpenDialog.h"
 #include "Application.h"
+#include "FileDialogAnswer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,23 +24,6 @@ TEST(OpenDialog, FilterTexts) {
   };
   for (const auto &row : rows)
     EXPECT_EQ(TOpenDialog::NameFilters(QString::fromLatin1(row.filter)), row.want) << row.filter;
-}
-
-// Types Name into the next file dialog and presses Return (or Escape for an
-// empty name) once the dialog shows.
-void AnswerFileDialog(const QString &name, QString *title) {
-  QTimer::singleShot(20, [=] {
-    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return AnswerFileDialog(name, title);
-    *title = dialog->windowTitle();
-    if (name.isEmpty()) {
-      dialog->reject();
-      return;
-    }
-    auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
-    edit->setText(name);
-    QTest::keyClick(edit, Qt::Key_Return);
-  });
 }
 
 TEST(OpenDialog, ChoosingAFileGivesItsFullPath) {
@@ -68,10 +47,11 @@ TEST(OpenDialog, ChoosingAFileGivesItsFullPath) {
     dialog.SetDefaultExt("BMP");
     dialog.SetInitialDir(dir.path());
     dialog.SetFileName(dir.filePath("before.bmp"));
-    QString title;
-    AnswerFileDialog(QString::fromLatin1(row.typed), &title);
+    TFileDialogAnswer answer(QString::fromLatin1(row.typed));
     EXPECT_EQ(dialog.Execute(), row.ok) << row.name;
-    EXPECT_EQ(title.toStdString(), "Book Cover Bitmap") << row.name;
+    EXPECT_EQ(answer.Seen, 1) << row.name;
+    EXPECT_EQ(answer.Title.toStdString(), "Book Cover Bitmap") << row.name;
+    EXPECT_EQ(answer.Filters, QStringList{"bitmap files (*.bmp)"}) << row.name;
     EXPECT_EQ(dialog.FileName().toStdString(),
               QDir(dir.path()).absoluteFilePath(row.file).toStdString())
         << row.name;
