@@ -10,7 +10,14 @@ set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The file GCC 12 falsely warned about (-Wrestrict) at -O3: compiling it shows
 # that a warning no longer stops the build. Another file if it has moved.
@@ -30,11 +37,20 @@ object_of() {
     sed -E 's/.* -o ([^ ]+) .*/\1/' | head -n 1
 }
 
-for type in Release RelWithDebInfo MinSizeRel Debug; do
+types=(Release RelWithDebInfo MinSizeRel Debug)
+# The configures run side by side: each mostly waits on its probes.
+for type in "${types[@]}"; do
+  cmake -S "$LP_SOURCE_DIR" -B "$work/$type" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/$type.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!types[@]}"; do
+  wait "${pids[$i]}" ||
+    { cat "$work/${types[$i]}.log" >&2; fail "${types[$i]}: configuring failed"; }
+done
+
+for type in "${types[@]}"; do
   dir=$work/$type
-  cmake -S "$LP_SOURCE_DIR" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/$type.log" 2>&1 ||
-    { cat "$work/$type.log" >&2; fail "$type: configuring failed"; }
   commands=$(grep -c '"command":' "$dir/compile_commands.json" || true)
   [ "$commands" -gt 50 ] || fail "$type: only $commands compile commands (tests left out?)"
   n=$(werror_lines "$dir")
