@@ -16,9 +16,11 @@
 
 namespace bridge {
 
+using namespace detail;
+
 namespace {
 
-using namespace fastcgi;
+using namespace detail::fastcgi;
 
 // One connection from the web server. Requests come one at a time (the
 // bridge says it does not multiplex); each is a BEGIN_REQUEST, its

@@ -29,7 +29,7 @@ public:
   // any other file is left alone and the start fails), and starts the workers
   // with OPTIONS. Returns false with ERROR set when the socket cannot be
   // opened; nothing runs then.
-  bool Start(const std::string &bindPath, const TSocketServerOptions &options, std::string &error);
+  bool Start(const std::string &bindPath, const detail::TSocketServerOptions &options, std::string &error);
 
   // The TCP port bound (after asking for port 0); 0 for a Unix socket or
   // before Start.
@@ -42,7 +42,7 @@ public:
 
 private:
   TRequestHandler &FHandler;
-  TSocketServer FServer;
+  detail::TSocketServer FServer;
   std::string FSocketPath; // the Unix socket file to remove at Stop; empty for TCP
   unsigned FPort = 0;
 };

@@ -16,6 +16,8 @@
 
 namespace bridge {
 
+using namespace detail;
+
 namespace {
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";

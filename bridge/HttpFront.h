@@ -12,7 +12,9 @@
 namespace bridge {
 
 class TRequestHandler;
+namespace detail {
 struct TListenAddress;
+}
 
 struct THttpOptions {
   // Worker threads; each serves its own connections from start to end, so an
@@ -39,7 +41,7 @@ public:
 
   // Binds ADDRESS and starts the threads. Returns false with ERROR set when the
   // address cannot be bound or the server cannot start; nothing runs then.
-  bool Start(const TListenAddress &address, const THttpOptions &options, std::string &error);
+  bool Start(const detail::TListenAddress &address, const THttpOptions &options, std::string &error);
 
   // The port actually bound (useful after asking for port 0); 0 before Start.
   uint16_t Port() const { return FPort; }
@@ -50,7 +52,7 @@ public:
 
 private:
   TRequestHandler &FHandler;
-  TSocketServer FServer;
+  detail::TSocketServer FServer;
   uint16_t FPort = 0;
 };
 

@@ -11,6 +11,8 @@
 
 namespace bridge {
 
+using namespace detail;
+
 namespace {
 
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";

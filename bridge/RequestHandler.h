@@ -24,7 +24,7 @@ struct TReply {
   unsigned Status = 200;
   std::string ContentType;
   // Further header fields, each already well formed (see SplitResponse).
-  std::vector<THeaderField> Headers;
+  std::vector<detail::THeaderField> Headers;
   std::string Body;
 };
 
@@ -73,14 +73,14 @@ public:
   // route and leaves REPLY alone when the front should read the body (POST)
   // or take the query (GET) and call Answer; returns nullopt with REPLY set to
   // the final answer otherwise. Thread-safe; HEAD.Path must outlive the route.
-  std::optional<TRoute> Admit(const THeadInfo &head, TReply &reply);
+  std::optional<detail::TRoute> Admit(const THeadInfo &head, TReply &reply);
 
   // Answers an admitted request. INPUT is the raw query (call with query), the
   // raw body (call with body) or ignored (form page); it is taken as UTF-8
   // (400 when it is not). A call that succeeds gives the library's response
   // split into headers and a UTF-8 body (200); a failed call gives 500 with a
   // short plain-text reason. Thread-safe.
-  void Answer(const TRoute &route, std::string_view input, TReply &reply);
+  void Answer(const detail::TRoute &route, std::string_view input, TReply &reply);
 
   // The 413 answer, for a front that finds the body over MaxBody while reading.
   void BodyTooLarge(TReply &reply) const;

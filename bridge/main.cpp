@@ -28,6 +28,7 @@
 namespace {
 
 using namespace bridge;
+using namespace bridge::detail;
 
 // Exit codes: 0 done, 1 the operation failed, 2 the command line or its
 // input is wrong.

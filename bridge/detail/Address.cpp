@@ -5,7 +5,7 @@
 #include <cstring>
 #include <netinet/in.h>
 
-namespace bridge {
+namespace bridge::detail {
 
 bool ParseListenAddress(std::string_view text, TListenAddress &out, std::string &error) {
   const std::size_t colon = text.rfind(':');
@@ -74,4 +74,4 @@ std::string FormatAddress(const sockaddr *address) {
   return out;
 }
 
-} // namespace bridge
+} // namespace bridge::detail

@@ -1,12 +1,16 @@
 // Parsing of the "ADDR:PORT" listening addresses of the command line.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 
-namespace bridge {
+namespace bridge::detail {
 
 // A socket address to listen on.
 struct TListenAddress {
@@ -27,4 +31,4 @@ void SetPort(TListenAddress &address, uint16_t port);
 // "127.0.0.1:8080" or "[::1]:8080" for a bound socket address.
 std::string FormatAddress(const sockaddr *address);
 
-} // namespace bridge
+} // namespace bridge::detail

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace bridge::fastcgi {
+namespace bridge::detail::fastcgi {
 
 namespace {
 
@@ -126,4 +126,4 @@ void AnswerManagement(const TRecord &record, std::string &out) {
   out.append(values);
 }
 
-} // namespace bridge::fastcgi
+} // namespace bridge::detail::fastcgi

@@ -4,6 +4,10 @@
 // session that uses them is in FastCgiFront.cpp.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace bridge::fastcgi {
+namespace bridge::detail::fastcgi {
 
 // Record types.
 inline constexpr unsigned char kBeginRequest = 1, kAbortRequest = 2, kEndRequest = 3, kParams = 4,
@@ -67,4 +71,4 @@ void PutEndRequest(std::string &out, std::uint16_t id, unsigned char status);
 // with UNKNOWN_TYPE. Appends the answer to OUT.
 void AnswerManagement(const TRecord &record, std::string &out);
 
-} // namespace bridge::fastcgi
+} // namespace bridge::detail::fastcgi

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace bridge {
+namespace bridge::detail {
 
 namespace {
 
@@ -128,4 +128,4 @@ TResponseParts SplitResponse(std::u16string_view text) {
   return parts;
 }
 
-} // namespace bridge
+} // namespace bridge::detail

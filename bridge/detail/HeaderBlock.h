@@ -4,12 +4,16 @@
 // echoes from a request can add headers, split the response or change framing.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace bridge {
+namespace bridge::detail {
 
 // One header field that may go out: a token name and a value of visible ASCII
 // characters, spaces and tabs, trimmed.
@@ -40,4 +44,4 @@ TResponseParts SplitResponse(std::u16string_view text);
 // line; NAME and VALUE then hold the name and the trimmed value.
 bool ParseHeaderLine(std::u16string_view line, std::string &name, std::string &value);
 
-} // namespace bridge
+} // namespace bridge::detail

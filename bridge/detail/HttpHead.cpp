@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace bridge {
+namespace bridge::detail {
 
 namespace {
 
@@ -317,4 +317,4 @@ TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string &body, std:
   return csMore;
 }
 
-} // namespace bridge
+} // namespace bridge::detail

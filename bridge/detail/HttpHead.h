@@ -5,12 +5,16 @@
 // that says why. Pure functions of the bytes: tested by tables, no sockets.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace bridge {
+namespace bridge::detail {
 
 // The largest request head accepted (request line, header fields, the empty
 // line), in bytes. A bigger head is answered 431.
@@ -87,4 +91,4 @@ private:
   unsigned FStatus = 0;
 };
 
-} // namespace bridge
+} // namespace bridge::detail

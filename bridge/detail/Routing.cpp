@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace bridge {
+namespace bridge::detail {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool IsFormContentType(std::string_view contentType) {
          });
 }
 
-} // namespace bridge
+} // namespace bridge::detail

@@ -2,9 +2,13 @@
 // raw path, so the fronts (HTTP and FastCGI) route alike.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <string_view>
 
-namespace bridge {
+namespace bridge::detail {
 
 enum class TRouteKind {
   rkFormPage,        // GET or HEAD "/": the page with the test form
@@ -37,4 +41,4 @@ TRoute RouteRequest(std::string_view method, std::string_view path);
 // parameters.
 bool IsFormContentType(std::string_view contentType);
 
-} // namespace bridge
+} // namespace bridge::detail

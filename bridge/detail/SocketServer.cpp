@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace bridge {
+namespace bridge::detail {
 
 namespace {
 
@@ -400,4 +400,4 @@ void TSocketServer::Stop() {
   FListener = -1;
 }
 
-} // namespace bridge
+} // namespace bridge::detail

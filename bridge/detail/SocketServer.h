@@ -7,6 +7,10 @@
 // sockets cannot lock normal clients out. Idle connections cost no thread.
 #pragma once
 
+#ifndef LP_BUILDING_BRIDGE
+#error "detail/ headers are internal to lp_bridge; use its public headers"
+#endif
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -15,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace bridge {
+namespace bridge::detail {
 
 // One protocol's view of one connection (an HTTP/1.1 or a FastCGI session).
 // Lives on one worker thread from the connection's accept to its close.
@@ -87,4 +91,4 @@ private:
   std::vector<std::unique_ptr<TWorker>> FWorkers;
 };
 
-} // namespace bridge
+} // namespace bridge::detail

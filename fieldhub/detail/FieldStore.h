@@ -1,6 +1,10 @@
 // Storage of the decoded lists, shared by the decoder and the page builder.
 #pragma once
 
+#ifndef LP_BUILDING_FIELDHUB
+#error "detail/ headers are internal to fieldhub; use its public headers"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>

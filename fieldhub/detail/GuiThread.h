@@ -9,6 +9,10 @@
 // message box, and the box needs the GUI thread, so both would wait forever.
 #pragma once
 
+#ifndef LP_BUILDING_FIELDHUB
+#error "detail/ headers are internal to fieldhub; use its public headers"
+#endif
+
 #include <functional>
 #include <string>
 

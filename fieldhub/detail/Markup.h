@@ -3,6 +3,10 @@
 // has none, and the page builder's speed is that of this search.
 #pragma once
 
+#ifndef LP_BUILDING_FIELDHUB
+#error "detail/ headers are internal to fieldhub; use its public headers"
+#endif
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

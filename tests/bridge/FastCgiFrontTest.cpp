@@ -25,7 +25,8 @@
 namespace bridge {
 namespace {
 
-using namespace fastcgi;
+using namespace detail;
+using namespace detail::fastcgi;
 using namespace std::literals;
 
 class TEchoInvoker final : public TInvoker {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bridge {
+namespace bridge::detail {
 namespace {
 
 struct TSplitCase {
@@ -129,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 } // namespace
-} // namespace bridge
+} // namespace bridge::detail

@@ -32,6 +32,7 @@
 namespace bridge {
 namespace {
 
+using namespace detail;
 using namespace std::literals;
 
 // "demo.echo" answers each call with its request as a plain-text body;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace bridge {
+namespace bridge::detail {
 namespace {
 
 using namespace std::literals;
@@ -246,4 +246,4 @@ TEST(ChunkedBody, RefusesMalformedOrOversizedBodies) {
 }
 
 } // namespace
-} // namespace bridge
+} // namespace bridge::detail

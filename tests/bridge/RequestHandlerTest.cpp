@@ -58,7 +58,7 @@ class RequestHandlerTest : public testing::TestWithParam<TExchangeCase> {};
 // Admits, then answers what was admitted: the path every front takes.
 TReply Exchange(TRequestHandler &handler, const TExchangeCase &c) {
   TReply reply;
-  const std::optional<TRoute> route =
+  const std::optional<detail::TRoute> route =
       handler.Admit({c.Method, c.Path, c.ContentType, c.Length}, reply);
   if (route) handler.Answer(*route, c.Input, reply);
   return reply;
@@ -114,7 +114,7 @@ TEST(RequestHandler, PassesTheLibrarysHeadersAndDeclaresUtf8) {
       Exchange(handler, {"", "POST", "/demo.echo/Echo", kForm, 1, "x", 200, "", 1});
   EXPECT_EQ(reply.ContentType, "text/plain; charset=utf-8");
   ASSERT_EQ(reply.Headers.size(), 1u);
-  EXPECT_EQ(reply.Headers[0], THeaderField("X-Seen", "yes"));
+  EXPECT_EQ(reply.Headers[0], detail::THeaderField("X-Seen", "yes"));
 }
 
 TEST(RequestHandler, RefusalsOfMethodCarryAllow) {
@@ -122,7 +122,7 @@ TEST(RequestHandler, RefusalsOfMethodCarryAllow) {
   TRequestHandler handler(invoker, 1024);
   const TReply reply = Exchange(handler, {"", "DELETE", "/", "", {}, "", 405, "", 0});
   EXPECT_NE(
-      std::find(reply.Headers.begin(), reply.Headers.end(), THeaderField("Allow", "GET, HEAD")),
+      std::find(reply.Headers.begin(), reply.Headers.end(), detail::THeaderField("Allow", "GET, HEAD")),
       reply.Headers.end());
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace bridge {
+namespace bridge::detail {
 namespace {
 
 struct TRouteCase {
@@ -107,4 +107,4 @@ INSTANTIATE_TEST_SUITE_P(
     TypeCaseName);
 
 } // namespace
-} // namespace bridge
+} // namespace bridge::detail
