@@ -103,10 +103,7 @@ template <std::size_t N> void FillFromTheme(TImageList *List, const char *const 
 
 TFloatPnl *MakeToolbar(TForm2 *Form, const char *Name, const char *Caption, TDropPosition Where,
                        int Top, const QStringList &Items) {
-  auto *toolbar = new TFloatPnl(Form);
-  toolbar->SetName(QString::fromLatin1(Name));
-  toolbar->SetParent(Form);
-  toolbar->SetBounds(0, Top, 424, 32);
+  auto *toolbar = CreateControl<TFloatPnl>(Form, QString::fromLatin1(Name), Form, 0, Top, 424, 32);
   toolbar->SetCaption(QString::fromLatin1(Caption));
   // A stored form fills the list itself; the toolbar builds from it in
   // Loaded, once the whole form has been read.
@@ -139,10 +136,7 @@ TForm2::TForm2(TComponent *AOwner) : TForm(AOwner) {
   FloatPnl1 = MakeToolbar(this, "FloatPnl1", "Floating Toolbar", dpTop, 32, FloatPnl1Items);
   FloatPnl2 = MakeToolbar(this, "FloatPnl2", "Floating Toolbar2", dpLeft, 0, FloatPnl2Items);
 
-  Button3 = new TButton(this);
-  Button3->SetName("Button3");
-  Button3->SetParent(this);
-  Button3->SetBounds(30, 133, 186, 25);
+  Button3 = CreateControl<TButton>(this, "Button3", this, 30, 133, 186, 25);
   Button3->SetCaption("Show/Hide Toolbars (Demo)");
 
   FloatPnl3 = MakeToolbar(this, "FloatPnl3", "Font and Size", dpBottom, 64, FloatPnl3Items);

@@ -37,16 +37,10 @@ TViewToolbarsDlg::TViewToolbarsDlg(TComponent *AOwner) : TForm(AOwner) {
   Font()->SetHeight(-11);
   SetPosition(poScreenCenter);
 
-  sbxCheckBoxes = new TScrollBox(this);
-  sbxCheckBoxes->SetName("sbxCheckBoxes");
-  sbxCheckBoxes->SetParent(this);
-  sbxCheckBoxes->SetBounds(2, 3, 235, 214);
+  sbxCheckBoxes = CreateControl<TScrollBox>(this, "sbxCheckBoxes", this, 2, 3, 235, 214);
   sbxCheckBoxes->SetColor(clNone);
 
-  cmdClose = new TButton(this);
-  cmdClose->SetName("cmdClose");
-  cmdClose->SetParent(this);
-  cmdClose->SetBounds(242, 4, 77, 25);
+  cmdClose = CreateControl<TButton>(this, "cmdClose", this, 242, 4, 77, 25);
   cmdClose->SetCaption("&Close");
   cmdClose->SetModalResult(mrOk);
 }
@@ -71,11 +65,10 @@ void ShowToolbarsDialog() {
   if (const std::vector<TFloatPnl *> *toolbars = ToolbarList()) {
     for (std::size_t i = 0; i < toolbars->size(); ++i) {
       const TFloatPnl *toolbar = (*toolbars)[i];
-      auto *box = new TCheckBox(dialog->sbxCheckBoxes);
-      box->SetParent(dialog->sbxCheckBoxes);
       const int row = static_cast<int>(i);
-      box->SetBounds(4, row * RowHeight + 2, 223, RowHeight);
-      box->SetName(BoxPrefix + QString::number(row));
+      auto *box =
+          CreateControl<TCheckBox>(dialog->sbxCheckBoxes, BoxPrefix + QString::number(row),
+                                   dialog->sbxCheckBoxes, 4, row * RowHeight + 2, 223, RowHeight);
       box->SetCaption(toolbar->Caption());
       box->SetChecked(toolbar->VisibleDock());
       // Attached after Checked is set, so filling the dialog switches nothing.
