@@ -1,3 +1,5 @@
+#include "DateUtils.h"
+
 #include "SysUtils.h"
 
 #include <QDate>

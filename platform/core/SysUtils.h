@@ -1,7 +1,10 @@
-// Exceptions, the hook that reports an exception leaving an event handler,
-// string/integer conversion and the date functions.
+// Exceptions, the hook that reports an exception leaving an event handler
+// and string/integer conversion. The date functions are declared in
+// DateUtils.h, included here so that every unit that includes SysUtils.h has
+// them as well.
 #pragma once
 
+#include "DateUtils.h"
 #include "System.h"
 
 #include <QByteArray>
@@ -44,8 +47,8 @@ class EInvalidOperation : public Exception {
 public:
   using Exception::Exception;
 };
-// An object is not of the class a cast requires; the platform's message is
-// "Invalid class typecast".
+// An object is not of the class a cast requires; the message is "Invalid
+// class typecast".
 class EInvalidCast : public Exception {
 public:
   using Exception::Exception;
@@ -76,7 +79,7 @@ template <class F> void CallGuarded(TObject *Sender, F &&f) noexcept {
   }
 }
 
-// The platform's string to integer conversion: optional leading blanks, then
+// String to integer conversion: optional leading blanks, then
 // either an optional '+' or '-' and decimal digits, or '$' and one to eight
 // hexadecimal digits (either case, no sign, taken as a 32-bit pattern).
 // Nothing may follow the digits; a decimal value must lie in the signed
@@ -90,30 +93,3 @@ int StrToIntDef(const String &S, int Default);
 bool TryStrToInt(const String &S, int &Value);
 // Decimal text of Value, '-' for negatives, no leading zeros.
 String IntToStr(int Value);
-
-// Days since 30 December 1899 (day 0), fraction = time of day.
-using TDateTime = double;
-
-// True when Year (1..9999) is a leap year of the Gregorian calendar:
-// divisible by 4 and either not by 100 or by 400.
-bool IsLeapYear(int Year);
-// Days of Month (1..12) in Year (1..9999): 31, 28/29, 31, 30, ...; 0 for a
-// month outside 1..12.
-int DaysPerMonth(int Year, int Month);
-// The date of Year (1..9999), Month (1..12), Day (1..days of that month);
-// throws EConvertError "Invalid argument to date encode" otherwise.
-TDateTime EncodeDate(int Year, int Month, int Day);
-// As EncodeDate, but reports success instead of throwing.
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date);
-// Splits a date (its whole part) into year, month, day.
-void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day);
-// Weekday of a date: 1 = Sunday up to 7 = Saturday.
-int DayOfWeek(TDateTime Date);
-// Today (local time), without time of day, as the date clock gives it.
-TDateTime Date();
-// The clock Date() reads: the system's local date unless replaced. Tests set
-// a fixed day so that nothing they check changes at midnight. Returns the
-// clock it replaces; an empty function restores the system's. Not for use
-// while another thread calls Date().
-using TDateClock = std::function<TDateTime()>;
-TDateClock SetDateClock(TDateClock Clock);
