@@ -15,10 +15,14 @@ void TControlScrollBar::SetRange(int Value) {
 }
 
 void TControlScrollBar::SetPosition(int Value) {
-  if (FOwner)
-    FOwner->ScrollTo(this, Value);
-  else
+  if (!FOwner) {
     FPosition = Value;
+    return;
+  }
+  Value = FOwner->ClampPosition(this, Value);
+  const int delta = FPosition - Value;
+  FPosition = Value;
+  FOwner->PositionChanged(this, delta);
 }
 
 void TControlScrollBar::SetVisible(bool Value) {
@@ -27,17 +31,15 @@ void TControlScrollBar::SetVisible(bool Value) {
 }
 
 TScrollBox::TScrollBox(TComponent *AOwner)
-    : TCustomControl(AOwner), FHorzBar(new QScrollBar(Qt::Horizontal, this)),
-      FVertBar(new QScrollBar(Qt::Vertical, this)) {
-  FHorz.FOwner = this;
-  FVert.FOwner = this;
+    : TCustomControl(AOwner), FHorz(this), FVert(this),
+      FHorzBar(new QScrollBar(Qt::Horizontal, this)), FVertBar(new QScrollBar(Qt::Vertical, this)) {
   FHorzBar->hide();
   FVertBar->hide();
   QObject::connect(FHorzBar, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!FUpdatingBars) CallGuarded(this, [&] { ScrollTo(&FHorz, value); });
+    if (!FUpdatingBars) CallGuarded(this, [&] { FHorz.SetPosition(value); });
   });
   QObject::connect(FVertBar, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!FUpdatingBars) CallGuarded(this, [&] { ScrollTo(&FVert, value); });
+    if (!FUpdatingBars) CallGuarded(this, [&] { FVert.SetPosition(value); });
   });
   SetParentColor(true);
   SetBounds(Left(), Top(), 185, 41);
@@ -94,11 +96,13 @@ void TScrollBox::UpdateScrollBars() {
       for (int i = 0; i < ControlCount(); ++i) {
         TControl *control = Controls(i);
         if (!control->Visible()) continue;
-        right = std::max(right, control->Left() + control->Width() + FHorz.FPosition);
-        bottom = std::max(bottom, control->Top() + control->Height() + FVert.FPosition);
+        right = std::max(right, control->Left() + control->Width() + FHorz.Position());
+        bottom = std::max(bottom, control->Top() + control->Height() + FVert.Position());
       }
-      FHorz.FRange = right > 0 ? right + FHorz.FMargin : 0;
-      FVert.FRange = bottom > 0 ? bottom + FVert.FMargin : 0;
+      // SetRange's own call back here returns at once: the bars are being
+      // updated.
+      FHorz.SetRange(right > 0 ? right + FHorz.Margin() : 0);
+      FVert.SetRange(bottom > 0 ? bottom + FVert.Margin() : 0);
     }
     int inset = BorderInset();
     int outerW = width() - 2 * inset, outerH = height() - 2 * inset;
@@ -106,39 +110,41 @@ void TScrollBox::UpdateScrollBars() {
     // Showing one bar takes room from the other direction, so decide twice.
     bool showV = false, showH = false;
     for (int pass = 0; pass < 2; ++pass) {
-      showH = FHorz.FVisible && FHorz.FRange > outerW - (showV ? barW : 0);
-      showV = FVert.FVisible && FVert.FRange > outerH - (showH ? barH : 0);
+      showH = FHorz.Visible() && FHorz.Range() > outerW - (showV ? barW : 0);
+      showV = FVert.Visible() && FVert.Range() > outerH - (showH ? barH : 0);
     }
     int clientW = outerW - (showV ? barW : 0), clientH = outerH - (showH ? barH : 0);
     FHorzBar->setVisible(showH);
     FVertBar->setVisible(showV);
     FHorzBar->setGeometry(inset, inset + clientH, std::max(0, clientW), barH);
     FVertBar->setGeometry(inset + clientW, inset, barW, std::max(0, clientH));
-    FHorzBar->setRange(0, std::max(0, FHorz.FRange - clientW));
+    FHorzBar->setRange(0, std::max(0, FHorz.Range() - clientW));
     FHorzBar->setPageStep(std::max(1, clientW));
-    FVertBar->setRange(0, std::max(0, FVert.FRange - clientH));
+    FVertBar->setRange(0, std::max(0, FVert.Range() - clientH));
     FVertBar->setPageStep(std::max(1, clientH));
   }
   // A range that shrank may leave the controls scrolled too far.
-  ScrollTo(&FHorz, std::min(FHorz.FPosition, FHorzBar->maximum()));
-  ScrollTo(&FVert, std::min(FVert.FPosition, FVertBar->maximum()));
+  FHorz.SetPosition(std::min(FHorz.Position(), FHorzBar->maximum()));
+  FVert.SetPosition(std::min(FVert.Position(), FVertBar->maximum()));
 }
 
-void TScrollBox::ScrollTo(TControlScrollBar *Bar, int Position) {
+int TScrollBox::ClampPosition(const TControlScrollBar *Bar, int Position) const {
+  const QScrollBar *bar = Bar == &FHorz ? FHorzBar : FVertBar;
+  return std::clamp(Position, 0, std::max(0, bar->maximum()));
+}
+
+void TScrollBox::PositionChanged(const TControlScrollBar *Bar, int Delta) {
   QScrollBar *bar = Bar == &FHorz ? FHorzBar : FVertBar;
-  Position = std::clamp(Position, 0, std::max(0, bar->maximum()));
-  int delta = Bar->FPosition - Position;
-  Bar->FPosition = Position;
-  if (bar->value() != Position) {
+  if (bar->value() != Bar->Position()) {
     const TScopedValue updating(FUpdatingBars, true);
-    bar->setValue(Position);
+    bar->setValue(Bar->Position());
   }
-  if (delta == 0) return;
+  if (Delta == 0) return;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl *control = Controls(i);
     if (Bar == &FHorz)
-      control->SetLeft(control->Left() + delta);
+      control->SetLeft(control->Left() + Delta);
     else
-      control->SetTop(control->Top() + delta);
+      control->SetTop(control->Top() + Delta);
   }
 }

@@ -13,6 +13,7 @@ TDataLink::~TDataLink() {
 void TDataLink::SetDataSource(TDataSource *Value) {
   if (Value == FDataSource) return;
   if (FDataSource) FDataSource->RemoveDataLink(this);
+  FDataSource = Value;
   if (Value) Value->AddDataLink(this);
   ActiveChanged();
   EditingChanged();
@@ -101,7 +102,7 @@ TDataSource::~TDataSource() {
   Destroying();
   if (FDataSet) FDataSet->UnregisterDataSource(this);
   FDataSet = nullptr;
-  for (TDataLink *link : FLinks) link->FDataSource = nullptr;
+  for (TDataLink *link : FLinks) link->ForgetDataSource();
   FLinks.clear();
 }
 
@@ -122,12 +123,10 @@ void TDataSource::SetDataSet(TDataSet *Value) {
 
 void TDataSource::AddDataLink(TDataLink *Link) {
   if (std::find(FLinks.begin(), FLinks.end(), Link) == FLinks.end()) FLinks.push_back(Link);
-  Link->FDataSource = this;
 }
 
 void TDataSource::RemoveDataLink(TDataLink *Link) {
   FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), Link), FLinks.end());
-  if (Link->FDataSource == this) Link->FDataSource = nullptr;
 }
 
 void TDataSource::DataEvent(TDataEvent Event, TField *Field) {

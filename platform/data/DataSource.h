@@ -52,7 +52,12 @@ public:
   virtual void FocusControl(TField *Field) {}
 
 private:
+  // A source being destroyed tells its links through this, the one way it
+  // changes a link: the link then points at no source, and no notification
+  // runs (the controls are told by the dataset's own events, if any).
   friend class TDataSource;
+  void ForgetDataSource() { FDataSource = nullptr; }
+
   TDataSource *FDataSource = nullptr;
 };
 
@@ -115,7 +120,9 @@ public:
   TDataChangeEvent OnDataChange;
   TNotifyEvent OnStateChange;
 
-  // Internal: registration of links and the dataset's notifications.
+  // Internal: registration of links (by TDataLink::SetDataSource and the
+  // link's destructor, which keep the link's own pointer) and the dataset's
+  // notifications.
   void AddDataLink(TDataLink *Link);
   void RemoveDataLink(TDataLink *Link);
   void DataEvent(TDataEvent Event, TField *Field);
