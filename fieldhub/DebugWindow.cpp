@@ -17,7 +17,7 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The platform's information box (one OK button, no icon, the application's
+// The layer's information box (one OK button, no icon, the application's
 // title, the text literally as given), shown on the GUI thread.
 void ShowDebugBox(std::u16string_view text) {
   const String message = ToQString(text);

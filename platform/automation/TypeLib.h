@@ -97,8 +97,9 @@ struct TTypeLibDesc {
   std::span<const TClassDesc *const> Classes;
 };
 
-// Finds a method by name, ignoring ASCII case (the platform's rule); nullptr
-// when there is none or the name holds non-ASCII characters.
+// Finds a method by name, ignoring ASCII case (callers spell method names in
+// any case and still mean the same method); nullptr when there is none or the
+// name holds non-ASCII characters.
 const TMethodDesc *FindMethodByName(const TInterfaceDesc &desc, std::u16string_view name);
 
 // Finds a method by dispatch id; nullptr when there is none.

@@ -57,9 +57,9 @@ void VariantInit(VARIANT *value);
 // Frees what the variant owns and sets it empty. Returns E_POINTER for null.
 HRESULT VariantClear(VARIANT *value);
 
-// The arguments of one Invoke. As the platform has always done it, `rgvarg`
-// holds the positional arguments in REVERSE order: rgvarg[cArgs - 1] is the
-// first argument. Named arguments are not supported by this layer's servers
+// The arguments of one Invoke. `rgvarg` holds the positional arguments in
+// REVERSE order, the order every server reading them expects: rgvarg[cArgs - 1]
+// is the first argument. Named arguments are not supported by this layer's servers
 // (cNamedArgs must be 0; see DISP_E_NONAMEDARGS).
 struct DISPPARAMS {
   VARIANT *rgvarg;

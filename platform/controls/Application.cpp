@@ -165,7 +165,7 @@ int TApplication::MessageBox(const String &Text, const String &Caption, unsigned
   }
   // A box closed without a button answers with its cancel choice, a lone OK
   // with IDOK; a box offering neither (Yes/No, Abort/Retry/Ignore) answers 0,
-  // the platform's "no choice", never one of its buttons.
+  // which is no button's ID, so a caller never takes a dismissal for a choice.
   const int dismissed =
       buttons & QMessageBox::Cancel ? IDCANCEL : (buttons == QMessageBox::Ok ? IDOK : 0);
   return lp::detail::RunStandardBox(lp::detail::BoxIcon(type), Caption.isEmpty() ? FTitle : Caption,

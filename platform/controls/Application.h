@@ -55,7 +55,7 @@ public:
   void HandleException(TObject *Sender);
   TExceptionEvent OnException;
 
-  // A message box with the platform's flags (MB_OK, MB_OKCANCEL, MB_YESNO,
+  // A message box with the MB_ flags (MB_OK, MB_OKCANCEL, MB_YESNO,
   // ... and MB_ICON...), titled Caption (the application's title when empty),
   // Text shown literally; returns the button pressed (IDOK, IDCANCEL, ...).
   // Closed without a button it answers IDCANCEL when it offers Cancel, IDOK

@@ -6,10 +6,10 @@
 class QCheckBox;
 
 // A check box over a native Qt check box. Caption marks its access key with
-// "&". The platform's rule for OnClick holds: it runs whenever Checked
-// changes, whether the user toggled the box (mouse or Space) or code set
-// Checked to the other value; setting Checked to the value it has raises
-// nothing. So a handler attached after Checked was set sees no call for it.
+// "&". OnClick runs whenever Checked changes, whether the user toggled the
+// box (mouse or Space) or code set Checked to the other value; setting
+// Checked to the value it has raises nothing. So a handler attached after
+// Checked was set sees no call for it.
 class TCheckBox : public TWinControl {
 public:
   explicit TCheckBox(TComponent *AOwner);

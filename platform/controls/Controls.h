@@ -1,6 +1,6 @@
 // Controls: the visual component base classes. A control is a QWidget and a
 // TComponent: Qt paints, routes input and keeps the z-order; this layer adds
-// owner vs parent, alignment, the platform's properties and event handlers.
+// owner vs parent, alignment, the layer's properties and event handlers.
 #pragma once
 
 #include "Classes.h"
@@ -206,7 +206,7 @@ public:
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
 
-  // Caption and Text are the same text (the platform's window text).
+  // Caption and Text are the same text: a control has one window text.
   const String &Caption() const { return FText; }
   void SetCaption(const String &Value) { SetText(Value); }
   const String &Text() const { return FText; }
@@ -327,7 +327,7 @@ private:
 // A control that can hold other controls, take the keyboard focus and
 // host a native Qt widget.
 //
-// Children are laid out by Align in the platform's order: all alTop controls
+// Children are laid out by Align in a fixed order: all alTop controls
 // (topmost first), then alBottom (lowest first), alLeft, alRight, and last
 // alClient taking what remains of the client area (AdjustClientRect).
 class TWinControl : public TControl {
@@ -433,8 +433,8 @@ private:
 
 // A windowed control that paints itself: override Paint and draw on Canvas
 // (bound to the widget only while Paint runs, in client coordinates). The
-// canvas keeps its font, brush and pen between paints, as the platform's
-// does: a Paint that wants the control's font assigns it
+// canvas belongs to the control, not to one paint, so it keeps its font, brush
+// and pen between paints: a Paint that wants the control's font assigns it
 // (Canvas()->SetFont(*Font())). Request repaints with Invalidate.
 class TCustomControl : public TWinControl {
 public:

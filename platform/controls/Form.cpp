@@ -431,7 +431,8 @@ bool TCustomForm::DispatchEvent(QEvent *Event, QWidget *Target) {
   if (Target == this) {
     switch (Event->type()) {
     case QEvent::Close:
-      // The window manager's close button: run the platform's close.
+      // The window manager's close button: run Close, so that OnCloseQuery
+      // and OnClose decide as they do for the program's own Close.
       Event->ignore();
       Close();
       return true;

@@ -5,8 +5,9 @@
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width) {
   QPainter *p = Canvas->ActivePainter();
   const QColor top = ColorToQColor(TopColor), bottom = ColorToQColor(BottomColor);
-  // Right and Bottom inclusive while drawing; the bottom-right colour wins
-  // at the top-right and bottom-left corners, as the platform draws it.
+  // Right and Bottom inclusive while drawing. The bottom-right colour owns the
+  // top-right and bottom-left corners, so the shadow edges run unbroken and
+  // the lit edges stop where they meet them.
   int l = Rect.Left, t = Rect.Top, r = Rect.Right - 1, b = Rect.Bottom - 1;
   for (int i = 0; i < Width && l <= r && t <= b; ++i) {
     if (p) {

@@ -22,7 +22,7 @@ TRadioGroup::TRadioGroup(TComponent *AOwner) : TWinControl(AOwner), FGroupBox(ne
 }
 
 void TRadioGroup::ApplyFrameStyle() {
-  // The platform's group frame: an etched line whose top runs through the
+  // The group frame: an etched line whose top runs through the
   // middle of the title, the title a few pixels from the left edge. Qt's own
   // styles put the title above the frame, which leaves no room in a group
   // only two text lines high.
@@ -98,8 +98,8 @@ void TRadioGroup::BuildButtons() {
     // The group takes the focus as one stop of the keyboard order; its arrow
     // keys move the selection (KeyDown).
     button->setFocusPolicy(Qt::NoFocus);
-    // The platform's buttons keep their text close to the circle; columns
-    // are narrow (a fifth of the group), so keep Qt's gap small as well.
+    // Columns are narrow (a fifth of the group): the text sits close to the
+    // circle so that captions are not cut off.
     button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
     // A widget with a style sheet of its own no longer follows its parent's
     // font, so the group's font is given to each item.

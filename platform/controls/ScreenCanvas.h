@@ -5,9 +5,8 @@
 #include "Classes.h"
 
 // A canvas on the whole screen, in screen coordinates. Create one around a
-// drawing step and delete it afterwards, as the platform acquires and
-// releases a device context for the screen; what it drew stays on the
-// screen after it is gone.
+// drawing step and delete it afterwards; what it drew stays on the screen
+// after it is gone, so one canvas need not live as long as its outline.
 //
 // Only the focus rectangle can be drawn: DrawFocusRect shows a dotted outline
 // (alternate dark and light pixels, visible on any background) along the

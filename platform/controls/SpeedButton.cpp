@@ -154,7 +154,8 @@ void TSpeedButton::Paint() {
   const bool sunken = FPressedLook || FDown;
   p->fillRect(0, 0, w, h, ColorToQColor(clBtnFace));
   if (FDown && !FPressedLook) {
-    // A button that stays down shows a checked face, as the platform's do.
+    // A button that stays down shows a checked face, so a latched button
+    // looks different from one only being pressed.
     p->fillRect(1, 1, w - 2, h - 2, QBrush(ColorToQColor(clBtnHighlight), Qt::Dense4Pattern));
   }
   // Edges: top-left and bottom-right lines of one pixel each, the outer pair

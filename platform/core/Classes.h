@@ -113,7 +113,7 @@ public:
   void FreeNotification(TComponent *AComponent);
   void RemoveFreeNotification(TComponent *AComponent);
 
-  // Free-form integer for programs (the platform's Tag).
+  // Free-form integer for programs; the layer never reads it.
   int Tag = 0;
 
 protected:

@@ -1,4 +1,4 @@
-// TStringList: the ordered list of text lines behind the platform's `Items`
+// TStringList: the ordered list of text lines behind the layer's `Items`
 // and `Lines` properties.
 #pragma once
 

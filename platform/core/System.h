@@ -1,5 +1,5 @@
 // Basic value types shared by every layer: the text type, small integers,
-// points and rectangles with the platform's field names.
+// points (X, Y) and rectangles (Left, Top, Right, Bottom).
 #pragma once
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Data-aware controls: an edit box, a memo and a picture that show one field
 // of a data source's current record and, where allowed, write it back.
 //
-// Common rules (the platform's):
+// Common rules:
 // - The control shows the field of the current record and follows the
 //   dataset by itself (another record, a cancel, a refresh).
 // - A user's change first starts editing the record through the data link,

@@ -298,7 +298,8 @@ void TDBNavigator::DrawGlyph(TNavigateBtn Button, const TRect &Rect, bool Enable
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   // Glyphs are drawn on a 9 x 9 grid around the button's centre; a disabled
-  // glyph is grey with a white shadow, as the platform's greyed bitmaps are.
+  // glyph is grey with a white shadow, so it keeps its shape on the button
+  // face while plainly reading as unavailable.
   const int cx = (Rect.Left + Rect.Right) / 2, cy = (Rect.Top + Rect.Bottom) / 2;
   auto draw = [&](const QColor &colour, int dx) {
     painter->setPen(Qt::NoPen);

@@ -20,8 +20,9 @@ Qt::BrushStyle QtBrushStyle(TBrushStyle style) {
     return Qt::HorPattern;
   case bsVertical:
     return Qt::VerPattern;
-  // Checked on pixels (graphics_test): Qt's FDiagPattern falls from left to
-  // right, its BDiagPattern rises, as the platform's two do.
+  // bsFDiagonal lines fall from left to right and bsBDiagonal lines rise;
+  // Qt's FDiagPattern and BDiagPattern draw exactly that (graphics_test checks
+  // the pixels).
   case bsFDiagonal:
     return Qt::FDiagPattern;
   case bsBDiagonal:
@@ -123,7 +124,8 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   ApplyPen();
   FPainter->setBrush(Qt::NoBrush);
   const int w = FPen.Width() < 1 ? 1 : FPen.Width();
-  // The outline lies inside (X1, Y1)-(X2, Y2), as the platform draws it.
+  // The outline lies inside (X1, Y1)-(X2, Y2), X2 and Y2 exclusive like every
+  // rectangle here, so a frame drawn at a control's bounds stays within them.
   const qreal half = w / 2.0;
   FPainter->drawRect(QRectF(X1 + half, Y1 + half, X2 - X1 - w, Y2 - Y1 - w));
   FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);

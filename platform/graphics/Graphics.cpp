@@ -200,7 +200,8 @@ void TFont::SetHeight(int Value) {
 }
 
 // Points and pixel heights convert at the 96 pixels per inch the forms were
-// designed at, rounding as the platform's MulDiv does.
+// designed at, rounding to the nearest whole number (halves up), so a size
+// set in points reads back as the same size.
 int TFont::Size() const {
   const int h = FHeight < 0 ? -FHeight : FHeight;
   return (h * 72 + 48) / 96;
@@ -250,12 +251,11 @@ TFace LookUpFace(const QString &lower, const QString &name) {
   // The dialog face's scalable successor shares Arial's metrics, so forms laid
   // out for it keep their text inside fixed-size labels; the desktop's own
   // sans-serif (often DejaVu) runs about a tenth wider and gets cut off. At the
-  // dialog sizes Arial's metrics still run a little wider than the bitmap
-  // dialog face the fixed layouts were measured with ("Technical Contents
-  // Quality:" needs 133 pixels for its 130-pixel label), so that face sets its
-  // letters at 95% of their advance. Closing up the spacing keeps each glyph's
-  // hinted shape; a condensing stretch would draw every glyph unhinted and
-  // blur thin strokes.
+  // dialog sizes Arial's metrics still run a little wider than the forms'
+  // fixed labels allow ("Technical Contents Quality:" needs 133 pixels for its
+  // 130-pixel label), so that face sets its letters at 95% of their advance.
+  // Closing up the spacing keeps each glyph's hinted shape; a condensing
+  // stretch would draw every glyph unhinted and blur thin strokes.
   static const struct {
     const char16_t *from;
     const char *to;

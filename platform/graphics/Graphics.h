@@ -102,8 +102,9 @@ enum TBrushStyle : Byte {
   bsDiagCross = 7,  // diagonal cross
 };
 
-// A brush. The platform's coupling holds: setting a colour turns a bsClear
-// brush into bsSolid; setting bsClear sets the colour to clWhite.
+// A brush. Colour and style are coupled, so that code which only picks a
+// colour gets a filled brush: setting a colour turns a bsClear brush into
+// bsSolid; setting bsClear sets the colour to clWhite.
 class TBrush : public TGraphicsObject {
 public:
   TColor Color() const { return FColor; }
@@ -194,7 +195,7 @@ class TBitmap;
 // into the bitmap. Drawing calls on an unbound canvas do nothing; measuring
 // calls (TextWidth, TextHeight) always work.
 //
-// Rules kept from the platform: a bsSolid brush gives text an opaque
+// Rules the programs' paint code relies on: a bsSolid brush gives text an opaque
 // background of the brush colour, every other style a transparent one;
 // hatch patterns start at the surface's own top-left corner.
 class TCanvas : public TObject {

@@ -1,4 +1,4 @@
-// Translation of Qt's input state into the platform's key codes and shift
+// Translation of Qt's input state into the layer's key codes and shift
 // sets. Internal to lp_controls.
 #pragma once
 

@@ -21,7 +21,7 @@ QMessageBox::Icon BoxIcon(TMsgDlgType Type);
 // Shows a modal box titled Title with Text shown literally (never as markup,
 // since a message may quote input) and the given Qt standard buttons (OK when
 // none). Returns the modal result of the button pressed (mrOk, mrYes, ...;
-// the platform's ID... numbers are the same), or Dismissed when the box was
+// equal to MessageBox's IDOK, IDYES, ... numbers), or Dismissed when the box was
 // closed without one.
 TModalResult RunStandardBox(QMessageBox::Icon Icon, const String &Title, const String &Text,
                             QMessageBox::StandardButtons Buttons, TModalResult Dismissed);
