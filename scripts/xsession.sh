@@ -20,24 +20,42 @@ lp_start_x() {
   LP_XVFB_PID=$!
   local num; read -r num <"$fifo"; rm -f "$fifo"
   export DISPLAY=":$num"
-  openbox --sm-disable >/dev/null 2>&1 &
-  LP_WM_PID=$!
   trap 'lp_stop_x' EXIT
-  # The window manager is ready once it owns the screen's selection.
-  local i
-  for i in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
+  # The window manager is ready once it owns the screen's selection. Tests
+  # activate windows through it, so one that did not come up (it died once
+  # under load) is started again, and a session without one stops here.
+  local attempt i
+  for attempt in 1 2; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    LP_WM_PID=$!
+    for i in $(seq 200); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        kill -0 "$LP_WM_PID" 2>/dev/null && break 2
+      fi
+      kill -0 "$LP_WM_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$LP_WM_PID" 2>/dev/null || true
+    wait "$LP_WM_PID" 2>/dev/null || true
+    LP_WM_PID=
   done
+  if [ -z "${LP_WM_PID:-}" ]; then
+    echo "FAIL: the window manager did not start on $DISPLAY" >&2
+    exit 1
+  fi
   unset QT_QPA_PLATFORM
   # Qt wants a private runtime directory; a fresh one keeps runs apart.
   export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 }
 
 lp_stop_x() {
-  [ -n "${LP_WM_PID:-}" ] && kill "$LP_WM_PID" 2>/dev/null
-  [ -n "${LP_XVFB_PID:-}" ] && kill "$LP_XVFB_PID" 2>/dev/null
-  wait 2>/dev/null || true
+  # Only the session's own two processes are waited for: a test's client that
+  # still hangs on a server must not keep the session from ending.
+  local pid
+  for pid in ${LP_WM_PID:-} ${LP_XVFB_PID:-}; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
 
 # lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.

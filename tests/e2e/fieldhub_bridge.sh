@@ -14,9 +14,18 @@ FH_PIDS=()
 export AUTOMATION_REGISTRY=$FH_TMP/registry
 
 fh_cleanup() {
-  local pid
+  local pid i
   for pid in "${FH_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${FH_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # A server that does not stop within 10 s (a call stuck in a box nobody
+  # closes) is killed, so a failed test ends instead of waiting for ctest.
+  for pid in "${FH_PIDS[@]}"; do
+    for i in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$FH_TMP"
 }
 trap fh_cleanup EXIT
