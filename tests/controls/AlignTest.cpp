@@ -1,4 +1,4 @@
-// Alignment in the platform's order, inside panels' client areas.
+// Alignment order (top, bottom, left, right, then client), inside panels' client areas.
 #include "Application.h"
 #include "Form.h"
 #include "GuiTestSupport.h"

@@ -1,4 +1,4 @@
-// StrToInt with the platform's exact rules, and the date functions.
+// StrToInt's exact rules (decimal or $ hex, spaces around), and the date functions.
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>

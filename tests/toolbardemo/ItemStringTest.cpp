@@ -1,4 +1,4 @@
-// Item strings: reading into the eight fields with the platform's number
+// Item strings: reading into the eight fields with StrToInt's number
 // rules, writing back normalised, and the rewrite at the start of each build.
 #include "ComboBox.h"
 #include "ToolbarTestSupport.h"
