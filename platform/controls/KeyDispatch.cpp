@@ -30,8 +30,11 @@ bool IsTypedCharacter(const QKeyEvent *Event) {
   const QString text = Event->text();
   if (text.size() != 1 || text[0].unicode() >= 256) return false;
   const Qt::KeyboardModifiers mods = Event->modifiers();
-  if (mods & Qt::ControlModifier) return text[0].unicode() < 32;
-  return !(mods & Qt::AltModifier);
+  const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+  // Some keyboards report AltGr as Ctrl+Alt; the character it gives is typed.
+  if (ctrl && alt) return text[0].isPrint();
+  if (ctrl) return text[0].unicode() < 32;
+  return !alt;
 }
 
 // Alt with a printable character: no handler sees it as typed, so the native

@@ -200,6 +200,8 @@ TEST_F(Input, TypedCharactersWithCtrlAndAlt) {
        "\x01", "q"},
       {"Ctrl+1 types nothing", Qt::Key_1, Qt::ControlModifier, "1", "", ""},
       {"Alt+a picks a menu item, types nothing", Qt::Key_A, Qt::AltModifier, "a", "", ""},
+      {"AltGr reported as Ctrl+Alt types its character", Qt::Key_At,
+       Qt::ControlModifier | Qt::AltModifier, "@", "@", "@"},
   };
   for (const auto &c : cases) {
     pressed.clear();
