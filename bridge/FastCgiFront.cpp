@@ -257,10 +257,22 @@ bool TFastCgiFront::Start(const std::string &bindPath, const TSocketServerOption
   return true;
 }
 
-void TFastCgiFront::Stop() {
-  FServer.Stop();
+void TFastCgiFront::BeginStop() {
+  FServer.BeginStop();
+  // Removed now rather than after the workers end: a process that cannot
+  // wait for a stuck call ends without reaching Stop.
   if (!FSocketPath.empty()) unlink(FSocketPath.c_str());
   FSocketPath.clear();
+}
+
+unsigned TFastCgiFront::WaitStopped(std::chrono::steady_clock::time_point deadline) {
+  BeginStop();
+  return FServer.WaitStopped(deadline);
+}
+
+void TFastCgiFront::Stop() {
+  BeginStop();
+  FServer.Stop();
   FPort = 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "detail/SocketServer.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,27 @@ public:
   // any other file is left alone and the start fails), and starts the workers
   // with OPTIONS. Returns false with ERROR set when the socket cannot be
   // opened; nothing runs then.
-  bool Start(const std::string &bindPath, const detail::TSocketServerOptions &options, std::string &error);
+  bool Start(const std::string &bindPath, const detail::TSocketServerOptions &options,
+             std::string &error);
 
   // The TCP port bound (after asking for port 0); 0 for a Unix socket or
   // before Start.
   unsigned Port() const { return FPort; }
 
+  // Stops accepting at once (new connections are refused), removes a Unix
+  // socket file and asks the workers to close every connection once the call
+  // each may be running returns; does not wait. Safe to call twice, and
+  // before Start.
+  void BeginStop();
+
+  // Waits until every worker has ended or DEADLINE has passed and returns how
+  // many calls are still running then (0: all connections are closed).
+  // Implies BeginStop.
+  unsigned WaitStopped(std::chrono::steady_clock::time_point deadline);
+
   // Stops accepting, closes every connection (a call in progress finishes
-  // first), joins the workers and removes a Unix socket file. Safe to call
-  // twice.
+  // first, however long it takes), joins the workers and removes a Unix
+  // socket file. Safe to call twice.
   void Stop();
 
 private:

@@ -6,6 +6,7 @@
 
 #include "detail/SocketServer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -41,13 +42,27 @@ public:
 
   // Binds ADDRESS and starts the threads. Returns false with ERROR set when the
   // address cannot be bound or the server cannot start; nothing runs then.
-  bool Start(const detail::TListenAddress &address, const THttpOptions &options, std::string &error);
+  bool Start(const detail::TListenAddress &address, const THttpOptions &options,
+             std::string &error);
 
   // The port actually bound (useful after asking for port 0); 0 before Start.
   uint16_t Port() const { return FPort; }
 
+  // Stops accepting at once (new connections are refused) and asks the
+  // threads to close every connection once the call each may be running
+  // returns; does not wait. Safe to call twice, and before Start.
+  void BeginStop() { FServer.BeginStop(); }
+
+  // Waits until every thread has ended or DEADLINE has passed and returns how
+  // many calls are still running then (0: all connections are closed).
+  // Implies BeginStop.
+  unsigned WaitStopped(std::chrono::steady_clock::time_point deadline) {
+    return FServer.WaitStopped(deadline);
+  }
+
   // Closes the listening socket and every connection and joins the threads;
-  // requests in progress finish first. Safe to call twice.
+  // requests in progress finish first, however long they take. Safe to call
+  // twice.
   void Stop();
 
 private:

@@ -13,6 +13,7 @@
 #include <VersionInfo.h>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,11 @@ using namespace bridge;
 using namespace bridge::detail;
 
 // Exit codes: 0 done, 1 the operation failed, 2 the command line or its
-// input is wrong.
+// input is wrong, 3 the server was stopped while calls were still running
+// past the grace period (their clients lost their answers).
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kCallsCutOff = 3;
 
 constexpr std::string_view kUsageText =
     "usage: autobridge register LIBRARY\n"
@@ -42,7 +45,8 @@ constexpr std::string_view kUsageText =
     "       autobridge call PROGID METHOD [--request TEXT | --request-file FILE] [--response "
     "TEXT]\n"
     "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
-    "                        [--max-body BYTES] [--timeout SECONDS] [--expose PROGID]...\n"
+    "                        [--max-body BYTES] [--timeout SECONDS] [--grace SECONDS]\n"
+    "                        [--expose PROGID]...\n"
     "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
     "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
 
@@ -138,6 +142,7 @@ int Serve(std::span<const std::string_view> args) {
   THttpOptions http;
   http.Threads = std::max(1u, std::thread::hardware_concurrency());
   std::size_t maxBody = 1 << 20;
+  unsigned graceSeconds = 5;
   std::vector<std::string> exposed;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return Usage("option " + std::string(args[i]) + " needs a value");
@@ -162,6 +167,10 @@ int Serve(std::span<const std::string_view> args) {
       const auto n = ParseNumber(value, 1, 3600);
       if (!n) return Usage("--timeout takes a number of seconds from 1 to 3600");
       http.TimeoutSeconds = static_cast<unsigned>(*n);
+    } else if (option == "--grace") {
+      const auto n = ParseNumber(value, 0, 3600);
+      if (!n) return Usage("--grace takes a number of seconds from 0 to 3600");
+      graceSeconds = static_cast<unsigned>(*n);
     } else {
       return Usage("unknown option " + std::string(option));
     }
@@ -202,9 +211,22 @@ int Serve(std::span<const std::string_view> args) {
   }
   int received = 0;
   sigwait(&stopSignals, &received);
-  fastCgiFront.Stop();
-  httpFront.Stop();
-  return 0;
+  // New connections are refused from here on; calls in flight get the grace
+  // period to finish and be answered.
+  fastCgiFront.BeginStop();
+  httpFront.BeginStop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds);
+  const unsigned running = fastCgiFront.WaitStopped(deadline) + httpFront.WaitStopped(deadline);
+  if (running == 0) return 0;
+  // A call that does not return (a library that blocks, a debug box nobody
+  // closes) must not keep the process: it ends here, and the kernel closes
+  // the stuck calls' connections. Exit handlers and static destructors are
+  // skipped, since they would destroy what the running calls still use; the
+  // fieldhub library ends its own busy GUI thread at exit the same way.
+  std::cerr << "autobridge: stopping with " << running << (running == 1 ? " call" : " calls")
+            << " still running" << std::endl;
+  std::fflush(nullptr);
+  std::_Exit(kCallsCutOff);
 }
 
 int Run(std::span<const std::string_view> args) {

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <new>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace bridge::detail {
@@ -92,16 +94,28 @@ public:
     return true;
   }
 
-  void Start() {
-    FThread = std::thread([this] { Run(); });
+  // Starts the thread; ENDED runs on it last thing, once it has closed
+  // everything.
+  void Start(std::function<void()> ended) {
+    FThread = std::thread([this, ended = std::move(ended)] {
+      Run();
+      ended();
+    });
+  }
+
+  // Asks the thread to end, without waiting: it reads the request once the
+  // call it may be running returns. Once is enough.
+  void AskToEnd() {
+    if (!FThread.joinable() || FAsked) return;
+    FAsked = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
   }
 
   // Asks the thread to end and waits for it.
   void Stop() {
-    if (!FThread.joinable()) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
-    FThread.join();
+    AskToEnd();
+    if (FThread.joinable()) FThread.join();
   }
 
 private:
@@ -155,6 +169,11 @@ private:
       }
       const int fd = accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
+        if (errno == EINVAL) {
+          // The listener was shut down: the server is stopping.
+          StopListening();
+          return;
+        }
         if (errno == EMFILE || errno == ENFILE) {
           // Out of descriptors: make room like at the limit, or wait.
           if (TConnection *victim = Victim())
@@ -360,6 +379,7 @@ private:
   int FWake = -1;
   bool FListening = false;
   bool FStopping = false;
+  bool FAsked = false; // set and read by the thread that stops the server
   unsigned FCount = 0;
   std::unique_ptr<char[]> FBuffer;
   TDeadlineList FReceiving, FSending, FLingering;
@@ -389,11 +409,33 @@ bool TSocketServer::Start(int listener, const TSocketServerOptions &options, std
     }
     FWorkers.push_back(std::move(worker));
   }
-  for (auto &worker : FWorkers) worker->Start();
+  FRunning = static_cast<unsigned>(FWorkers.size());
+  for (auto &worker : FWorkers)
+    worker->Start([this] {
+      std::lock_guard<std::mutex> lock(FMutex);
+      --FRunning;
+      FEnded.notify_all();
+    });
   return true;
 }
 
+void TSocketServer::BeginStop() {
+  // Shut down rather than closed: the number stays reserved while workers
+  // still have it in their epoll sets, yet the kernel refuses new
+  // connections at once (TCP and Unix sockets alike) and accept fails.
+  if (FListener >= 0) shutdown(FListener, SHUT_RDWR);
+  for (auto &worker : FWorkers) worker->AskToEnd();
+}
+
+unsigned TSocketServer::WaitStopped(std::chrono::steady_clock::time_point deadline) {
+  BeginStop();
+  std::unique_lock<std::mutex> lock(FMutex);
+  FEnded.wait_until(lock, deadline, [this] { return FRunning == 0; });
+  return FRunning;
+}
+
 void TSocketServer::Stop() {
+  BeginStop();
   for (auto &worker : FWorkers) worker->Stop();
   FWorkers.clear();
   if (FListener >= 0) close(FListener);

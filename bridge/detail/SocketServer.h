@@ -12,9 +12,12 @@
 #endif
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +81,19 @@ public:
   // be made; LISTENER is closed and nothing runs then.
   bool Start(int listener, const TSocketServerOptions &options, std::string &error);
 
-  // Stops accepting, closes every connection (a call in progress finishes
-  // first), joins the workers and closes the listening socket. Safe to call
-  // twice.
+  // Stops accepting at once (new connections are refused from here on) and
+  // asks every worker to end: each closes its connections as soon as the
+  // call it may be running returns. Returns without waiting. Safe to call
+  // twice, and before Start.
+  void BeginStop();
+
+  // Waits until every worker has ended or DEADLINE has passed, whichever
+  // comes first, and returns how many have not ended: each of those is
+  // inside a call that has not returned. Implies BeginStop.
+  unsigned WaitStopped(std::chrono::steady_clock::time_point deadline);
+
+  // BeginStop, then waits for every worker however long its call takes,
+  // joins them and closes the listening socket. Safe to call twice.
   void Stop();
 
 private:
@@ -89,6 +102,11 @@ private:
   TSessionFactory FFactory;
   int FListener = -1;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
+  // Workers whose thread has not ended yet, under FMutex; FEnded is told
+  // each time one ends.
+  std::mutex FMutex;
+  std::condition_variable FEnded;
+  unsigned FRunning = 0;
 };
 
 } // namespace bridge::detail
