@@ -168,8 +168,10 @@ int Serve(std::span<const std::string_view> args) {
       if (!n) return Usage("--timeout takes a number of seconds from 1 to 3600");
       http.TimeoutSeconds = static_cast<unsigned>(*n);
     } else if (option == "--grace") {
-      const auto n = ParseNumber(value, 0, 3600);
-      if (!n) return Usage("--grace takes a number of seconds from 0 to 3600");
+      // At least a second: a worker that is running no call still needs a
+      // moment to close its connections, and must not be counted as stuck.
+      const auto n = ParseNumber(value, 1, 3600);
+      if (!n) return Usage("--grace takes a number of seconds from 1 to 3600");
       graceSeconds = static_cast<unsigned>(*n);
     } else {
       return Usage("unknown option " + std::string(option));
