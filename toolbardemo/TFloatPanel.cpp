@@ -133,6 +133,15 @@ TFloatPnl::TFloatPnl(TComponent *AOwner)
   // A control has no parent while it is constructed: the floating window
   // gets no owner, and the toolbar deletes it itself.
   FFloatWindow = CreateForm<TForm>(nullptr);
+  // Closing the floating window (the window manager's close) hides the
+  // toolbar with it, as clearing its box in the dialog does, so VisibleDock
+  // never claims a toolbar nobody can see. The window itself only hides.
+  FFloatWindow->OnClose = [this](TObject *, TCloseAction &Action) {
+    Action = caHide;
+    if (Parent() != FFloatWindow.data() || !FVisibleDock) return;
+    FVisibleDock = false;
+    SetVisible(false);
+  };
   FHostControl = Parent();
   FVisibleDock = Visible();
   RegisterToolbar(this);
@@ -242,7 +251,7 @@ void TFloatPnl::BuildControls() {
     WriteItem(i, item);
   }
 
-  DestroyComponents();
+  RemoveBuiltControls();
 
   const bool vertical = FDropPos == dpLeft || FDropPos == dpRight;
   const int cross = FDropPos == dpFloat ? FloatingTop : Margin;
@@ -463,11 +472,53 @@ void TFloatPnl::Paint() {
   canvas->TextRect(strip, Margin + 1, Margin + 1, caption);
 }
 
+void TFloatPnl::RemoveBuiltControls() {
+  if (FControlEvents == 0) {
+    DestroyComponents();
+    return;
+  }
+  // Deleting the control whose click is still on its way would pull it from
+  // under the code that raised the click.
+  while (ComponentCount() > 0) {
+    TComponent *component = Components(ComponentCount() - 1);
+    RemoveComponent(component);
+    if (auto *control = dynamic_cast<TControl *>(component)) {
+      control->SetVisible(false);
+      control->SetParent(nullptr);
+      control->deleteLater();
+    } else {
+      delete component;
+    }
+  }
+}
+
+namespace {
+// Counts an event of a built control while its handler runs; the toolbar
+// itself may be gone when the handler returns.
+class TControlEventScope {
+public:
+  TControlEventScope(TFloatPnl *Toolbar, int &Depth) : FToolbar(Toolbar), FDepth(Depth) {
+    ++FDepth;
+  }
+  ~TControlEventScope() {
+    if (FToolbar) --FDepth;
+  }
+  TControlEventScope(const TControlEventScope &) = delete;
+  TControlEventScope &operator=(const TControlEventScope &) = delete;
+
+private:
+  QPointer<TFloatPnl> FToolbar;
+  int &FDepth;
+};
+} // namespace
+
 void TFloatPnl::ButtonClick(TObject *Sender) {
+  TControlEventScope scope(this, FControlEvents);
   Fire(OnButtonClick, Sender);
 }
 
 void TFloatPnl::ComboChange(TObject *Sender) {
+  TControlEventScope scope(this, FControlEvents);
   Fire(OnChange, Sender);
 }
 
@@ -501,6 +552,7 @@ void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   const TPoint cursor = CursorPos();
   FPressX = X;
   FPressY = Y;
+  FPressDropPos = FDropPos;
   DrawOutline(OutlineAt(cursor.X - X, cursor.Y - Y));
   TCustomPanel::MouseDown(Button, Shift, X, Y);
 }
@@ -526,8 +578,10 @@ void TFloatPnl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   try {
     BuildControls();
   } catch (...) {
-    // The toolbar stays where it was; the outline must not stay on the
-    // screen with it.
+    // The toolbar stays where it was, so its edge is the one it had at the
+    // press (a later docking step must not lay the old controls out for the
+    // edge the drag reached); the outline must not stay on the screen.
+    FDropPos = FPressDropPos;
     DrawOutline(Rect(0, 0, 0, 0));
     throw;
   }

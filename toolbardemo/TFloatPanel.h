@@ -190,6 +190,10 @@ protected:
   void ComboChange(TObject *Sender);
 
 private:
+  // Removes the controls of the last build: deleted at once, or, while one of
+  // them is raising its event (a handler that rebuilds the toolbar), hidden,
+  // taken from owner and parent, and deleted once that event is done.
+  void RemoveBuiltControls();
   void CreateButton(const TFlButton &Item, int X, int Y, bool Hidden);
   void CreateCombo(const TFlButton &Item, int X, int Y, int Width);
   void DockAt(TDropPosition Edge);
@@ -204,6 +208,8 @@ private:
   void WatchScreen(QScreen *Screen);
 
   TRect FLastOutline;
+  // How many events of built controls are being raised right now.
+  int FControlEvents = 0;
   QPointer<TWinControl> FHostControl;
   TImageList *FSmallImageList = nullptr;
   std::unique_ptr<TStringList> FItems;
@@ -214,6 +220,8 @@ private:
   bool FVisibleDock = true;
   int FPressX = 0;
   int FPressY = 0;
+  // DropPos when the button went down; a failed release goes back to it.
+  TDropPosition FPressDropPos = dpTop;
   int FVertHeight = 0;
   int FVertWidth = 32;
   int FHorzHeight = 32;

@@ -303,6 +303,12 @@ TEST(Drag, AFailedRebuildLeavesTheToolbarAndNoOutline) {
   EXPECT_EQ(toolbar->LastOutline(), NoOutline);
   EXPECT_EQ(host.Place(toolbar), "FloatDockTop");
   EXPECT_EQ(toolbar->ControlCount(), 11);
+  // The edge is still the one the controls were laid out for: showing the
+  // toolbar again docks it at the top, not where the drag was let go.
+  EXPECT_EQ(toolbar->DropPos(), dpTop);
+  toolbar->SetVisibleDock(false);
+  toolbar->SetVisibleDock(true);
+  EXPECT_EQ(host.Place(toolbar), "FloatDockTop");
 }
 
 } // namespace

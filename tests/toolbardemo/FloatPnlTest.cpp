@@ -4,11 +4,13 @@
 #include "Panel.h"
 #include "Screen.h"
 #include "SpeedButton.h"
+#include "StringList.h"
 #include "ToolbarTestSupport.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,6 +48,38 @@ TEST(FloatPnl, EventsCarryTheControlAsSender) {
   log.clear();
   QTest::keyClicks(size->findChild<QLineEdit *>(), "7");
   EXPECT_EQ(log, (Strings{"change C_SIZE"})) << "typing changes, it does not click";
+}
+
+TEST(FloatPnl, AHandlerMayRebuildTheToolbarFromItsOwnControlsEvent) {
+  // The clicked button or chosen box is still raising its event when the
+  // handler's rebuild removes it; it must outlive that event.
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3);
+  TFloatPnl *buttons = host.AddToolbar(DemoItems1);
+  int rebuilds = 0;
+  for (TFloatPnl *t : {toolbar, buttons}) {
+    t->OnButtonClick = [&rebuilds, t](TObject *) {
+      TStringList lines;
+      lines.Assign(*t->Items());
+      t->SetItems(&lines);
+      ++rebuilds;
+    };
+  }
+  host.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.Form));
+
+  QPointer<TSpeedButton> clicked = dynamic_cast<TSpeedButton *>(buttons->FindComponent("C_NEW"));
+  QTest::mouseClick(clicked.data(), Qt::LeftButton, {}, QPoint(5, 5));
+  auto *size = dynamic_cast<TComboBox *>(toolbar->FindComponent("C_SIZE"));
+  QPointer<QComboBox> chosen = size->findChild<QComboBox *>();
+  size->SetFocus();
+  QTest::keyClick(chosen.data(), Qt::Key_Down);
+  EXPECT_EQ(rebuilds, 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(clicked.isNull() && chosen.isNull()) << "the old controls go once their events end";
+  ASSERT_NE(buttons->FindComponent("C_NEW"), nullptr);
+  EXPECT_NE(buttons->FindComponent("C_NEW"), static_cast<TComponent *>(clicked.data()));
+  EXPECT_EQ(Layout(buttons).size(), static_cast<std::size_t>(buttons->ComponentCount()));
 }
 
 TEST(FloatPnl, TheListOfToolbarsLivesWithThem) {
@@ -259,6 +293,13 @@ TEST(FloatPnl, VisibleDockOfAFloatingToolbarSwitchesItsWindow) {
   toolbar->SetVisibleDock(true);
   EXPECT_TRUE(window->Visible());
   EXPECT_EQ((TPoint{window->Left(), window->Top()}), (TPoint{0, 0})) << "back at FloatPos";
+  // The window manager's close hides the toolbar as the dialog's box would.
+  window->Close();
+  EXPECT_FALSE(window->Visible());
+  EXPECT_FALSE(toolbar->VisibleDock());
+  toolbar->SetVisibleDock(true);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_TRUE(toolbar->Visible());
 }
 
 TEST(FloatPnl, AHostComponentWithADockNameMustBeADockPanel) {
