@@ -372,8 +372,14 @@ void TDBImage::KeyDown(Word &Key, TShiftState Shift) {
   } else if (Key == VK_ESCAPE) {
     FDataLink.Reset();
     Key = 0;
-  } else if (Key == VK_DELETE || Key == VK_BACK) {
-    if (CanEdit()) field->Clear();
+  } else if (((Shift & ssShift) && Key == VK_DELETE) || ((Shift & ssCtrl) && Key == 'X')) {
+    // Cut, and only cut, takes the picture off the record: it goes to the
+    // clipboard first. A plain Delete or Backspace does nothing, so a stray
+    // key on the focused picture cannot lose it at the next post.
+    if (CanEdit()) {
+      if (!FPicture->isNull()) QApplication::clipboard()->setImage(*FPicture);
+      field->Clear();
+    }
     Key = 0;
   }
 }

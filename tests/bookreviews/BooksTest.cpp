@@ -26,6 +26,7 @@
 #include "SysUtils.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -1030,6 +1031,22 @@ TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
     QApplication::processEvents();
     EXPECT_EQ(none.Seen, 0);
     EXPECT_EQ(form->Table1->State(), dsBrowse);
+
+    // A plain Delete or Backspace on the focused cover takes nothing off the
+    // record; Shift+Delete cuts it to the clipboard, and Cancel puts it back.
+    ShowAndActivate(form.get());
+    form->DBImage1->SetFocus();
+    ASSERT_TRUE(form->DBImage1->Focused());
+    QTest::keyClick(form->DBImage1, Qt::Key_Delete);
+    QTest::keyClick(form->DBImage1, Qt::Key_Backspace);
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+    EXPECT_FALSE(form->DBImage1->Picture().isNull());
+    QTest::keyClick(form->DBImage1, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(form->DBImage1->Picture().isNull());
+    EXPECT_EQ(form->Table1->State(), dsEdit);
+    EXPECT_EQ(QApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::darkCyan));
+    ClickNavigator(form.get(), nbCancel);
+    EXPECT_FALSE(form->DBImage1->Picture().isNull());
   }
   EXPECT_EQ(table.FirstCover(), bytes);
 }
