@@ -135,6 +135,7 @@ TBookForm::TBookForm(TComponent *AOwner) : TForm(AOwner) {
   CreateComponents();
   CreateFields();
   OnCreate = Bind(this, &TBookForm::FormCreate);
+  OnCloseQuery = Bind(this, &TBookForm::FormCloseQuery);
 }
 
 TBookForm::~TBookForm() = default;
@@ -382,6 +383,10 @@ void TBookForm::FormCreate(TObject *) {
 
   Table1->SetDatabaseName(ReviewTableLocation(startup.ProgramFile).Directory);
   Table1->Open();
+}
+
+void TBookForm::FormCloseQuery(TObject *, bool &) {
+  if (Table1->Active()) Table1->CheckBrowseMode();
 }
 
 void TBookForm::UpdateDataOnScreen() {

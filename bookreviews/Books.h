@@ -118,6 +118,11 @@ public:
   // (the program's), opening the table. An opening failure
   // propagates (the loader shows it) with the mode settings already made.
   void FormCreate(TObject *Sender);
+  // Closing the window keeps a record still being edited: it is posted, as a
+  // move to another record posts it. When the table refuses it (a value that
+  // does not convert, a rule it breaks) the error shows and the window stays
+  // open, so nothing typed is lost; Escape or Cancel then discards it.
+  void FormCloseQuery(TObject *Sender, bool &CanClose);
   // After open, cancel and delete: refreshes the record display.
   void Table1After(TDataSet *DataSet);
   // After every navigator button's action: refreshes the record display.

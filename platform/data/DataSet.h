@@ -94,6 +94,11 @@ public:
   void Refresh();
   // True while editing or inserting and a field was set since.
   bool Modified() const { return FModified; }
+  // Ends an edit or insert as a move to another record does: the controls'
+  // text goes into the fields, then Post when a field changed, Cancel when
+  // none did; browsing, it does nothing. A refused value or post throws and
+  // leaves the record in editing. Throws EDatabaseError on a closed dataset.
+  void CheckBrowseMode();
   // Writes pending control edits into the fields (deUpdateRecord); throws "Dataset
   // not in edit or insert mode" when not editing.
   void UpdateRecord();
@@ -144,7 +149,6 @@ private:
   void UnbindFields();
   void ReadCurrent();
   void CheckCanModify() const;
-  void CheckBrowseMode();
   void StartInsert();
 
   TDataSetState FState = dsInactive;

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -622,6 +623,58 @@ TEST(Post, ATypedReviewLandsInTheFile) {
   EXPECT_EQ(table.Column("Title"), (std::vector<std::string>{"A Title", "Posted Title"}));
   EXPECT_EQ(table.Column("Price"), (std::vector<std::string>{"null", "12.5"}));
   EXPECT_EQ(table.Column("Code"), (std::vector<std::string>{"null", "On-line"}));
+}
+
+// Closing the window (the window manager's close) with a record in editing:
+// the record is posted as a move would post it; a record the table refuses
+// keeps the window open with the error, and nothing in the file changes.
+TEST(Post, ClosingTheWindowKeepsTheRecordBeingEdited) {
+  const struct {
+    const char *name;
+    const char *append; // typed at the end of the title; null: the title is cleared
+    QStringList errors;
+    bool closes;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"an edited title is posted", " Kept", {}, true, {"A Title Kept"}},
+      {"a record the table refuses keeps the window open",
+       nullptr,
+       {"Field 'Title' must have a value"},
+       false,
+       {"A Title"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TTableDir table({TStored{}});
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+      ShowAndActivate(form.get());
+      form->EditTitle->SetFocus();
+      QLineEdit *title = form->EditTitle->findChild<QLineEdit *>();
+      if (c.append) {
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, c.append);
+      } else {
+        title->selectAll();
+        QTest::keyClick(title, Qt::Key_Backspace);
+      }
+      ASSERT_EQ(form->Table1->State(), dsEdit);
+      QCloseEvent close;
+      QApplication::sendEvent(form.get(), &close);
+      EXPECT_EQ(errors.Messages, c.errors);
+      EXPECT_EQ(form->isVisible(), !c.closes);
+      if (!c.closes) {
+        EXPECT_EQ(table.Bytes(), before);
+        // Cancel discards the edit; then the window closes.
+        ClickNavigator(form.get(), nbCancel);
+        QApplication::sendEvent(form.get(), &close);
+        EXPECT_FALSE(form->isVisible());
+      }
+    }
+    EXPECT_EQ(table.Column("Title"), c.titles);
+  }
 }
 
 TEST(Price, CurrencySettingsWhileBrowsingAndEditing) {

@@ -250,7 +250,11 @@ nav 3 # Last: "Shortcut O", now with a cover
 nav 1 # Prior: "Shortcut N", none
 load_cover "$work/scan.bmp"
 box=$(lp_wait_named "$pid" bookreviews 10) || fail "read-only: no error box"
-wait_active "$box" || fail "read-only: the error box did not become active"
+# The box opens right after keys were typed into the file dialog; on a busy
+# machine the window manager may withhold the focus from it (its focus
+# stealing rule compares those keys' times), so a user would click it.
+wait_active "$box" || xdotool windowactivate --sync "$box" ||
+  fail "read-only: the error box cannot be activated"
 lines=$(box_lines "$box")
 [ "$lines" = "1 even" ] || fail "read-only: the error box shows '$lines' lines"
 xdotool key Return
