@@ -28,10 +28,6 @@ holdopen=$LP_BUILD_DIR/test-bin/liblp_holdopen.so
 
 # --- helpers ------------------------------------------------------------------
 
-# size_of WINDOW: "W H" of a window that still exists (else fails).
-size_of() {
-  xwininfo -id "$1" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{if (w) print w, h; else exit 1}'
-}
 # wait_window PID W H: the id of PID's visible window of that size (10 s).
 wait_window() {
   local i id
@@ -249,7 +245,7 @@ start
 nav 3 # Last: "Shortcut O", now with a cover
 nav 1 # Prior: "Shortcut N", none
 load_cover "$work/scan.bmp"
-box=$(lp_wait_named "$pid" bookreviews 10) || fail "read-only: no error box"
+box=$(wait_error_box "$pid" 10) || fail "read-only: no error box"
 # The box opens right after keys were typed into the file dialog; on a busy
 # machine the window manager may withhold the focus from it (its focus
 # stealing rule compares those keys' times), so a user would click it.
@@ -268,16 +264,7 @@ echo "ok: read-only mode shows the dialog, refuses the cover and leaves the file
 mv "$db" "$work/away.db"
 "$work/bin/bookreviews" &
 pid=$!
-box=
-for i in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    read -r w h < <(size_of "$id" 2>/dev/null) || continue
-    [ "$w" != 488 ] && xdotool getwindowname "$id" 2>/dev/null | grep -qx bookreviews && box=$id
-  done
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "a missing table showed no error box"
+box=$(wait_error_box "$pid" 10) || fail "a missing table showed no error box"
 wait_active "$box" || fail "the error box for a missing table is not in front"
 for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
   [ "$(size_of "$id" 2>/dev/null)" = "488 207" ] && { wait_gone "$id" || fail "the splash stays over the error box"; }

@@ -48,6 +48,30 @@ wait_active() {
   return 1
 }
 
+# size_of WINDOW: "W H" of a window that still exists (else fails).
+size_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{if (w) print w, h; else exit 1}'
+}
+
+# wait_error_box PID [TIMEOUT_S]: the id of PID's visible message box, titled
+# "bookreviews" like the program. The splash (488 wide) has the same title and
+# may still show or be closing at that moment, so it is passed over.
+wait_error_box() {
+  local pid=$1 timeout=${2:-10} i id w h
+  for i in $(seq $((timeout * 10))); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      read -r w h < <(size_of "$id") || continue
+      [ "$w" != 488 ] || continue
+      xdotool getwindowname "$id" 2>/dev/null | grep -qx bookreviews || continue
+      echo "$id"
+      return 0
+    done
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # start ARGS...: starts the program and sets win, ox, oy (client origin) once
 # its review window is up and active.
 start() {

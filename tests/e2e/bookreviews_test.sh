@@ -133,7 +133,7 @@ start Ed.Kai
 second_pid=$!
 # Its first window is the error box with the engine's message; once that is
 # closed, the window opens without records.
-box=$(lp_wait_named "$second_pid" bookreviews 60) || fail "the second copy showed nothing"
+box=$(wait_error_box "$second_pid" 60) || fail "the second copy showed nothing"
 xdotool windowactivate --sync "$box" key Return
 sleep 1
 kill -0 "$second_pid" 2>/dev/null || fail "the second copy did not open its window after the message"
