@@ -58,28 +58,16 @@ lp_stop_x() {
   done
 }
 
-# lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
-lp_wait_window() {
-  local pid=$1 timeout=${2:-30} id i
+# lp_wait_for PID TIMEOUT_S TEST: prints the id of PID's first visible window
+# for which the command `TEST ID` succeeds. xdotool may list a window that
+# vanished while it looked (a splash closing), so each hit is checked once more
+# while it still exists. Fails when PID ends or the time runs out.
+lp_wait_for() {
+  local pid=$1 timeout=$2 test=$3 id i
   for i in $(seq $((timeout * 10))); do
-    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# lp_wait_named PID NAME [TIMEOUT_S]: prints the id of PID's first visible
-# window whose title contains NAME (a program may show a splash window first).
-lp_wait_named() {
-  local pid=$1 name=$2 timeout=${3:-30} id i
-  for i in $(seq $((timeout * 10))); do
-    # xdotool may list a window that vanished while it looked at it (a splash
-    # closing), so each hit is checked once more while it still exists.
-    for id in $(xdotool search --onlyvisible --pid "$pid" --name "$name" 2>/dev/null); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || continue
-      xdotool getwindowname "$id" 2>/dev/null | grep -qF -- "$name" || continue
+      "$test" "$id" || continue
       echo "$id"
       return 0
     done
@@ -87,6 +75,19 @@ lp_wait_named() {
     sleep 0.1
   done
   return 1
+}
+
+# lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
+lp_wait_window() {
+  lp_wait_for "$1" "${2:-30}" true
+}
+
+# lp_wait_named PID NAME [TIMEOUT_S]: prints the id of PID's first visible
+# window whose title contains NAME (a program may show a splash window first).
+lp_wait_named() {
+  local name=$2
+  lp_title_has_name() { xdotool getwindowname "$1" 2>/dev/null | grep -qF -- "$name"; }
+  lp_wait_for "$1" "${3:-30}" lp_title_has_name
 }
 
 # lp_client_origin WINDOW: "X Y" of the window's client area on the screen
@@ -137,3 +138,11 @@ lp_probe_stop_all() {
   return 0
 }
 LP_PROBES=()
+
+# lp_probe_session SIZE: an X session of SIZE for probe tests, and WORK, a
+# temporary folder; on exit every probe, the session and WORK go.
+lp_probe_session() {
+  work=$(mktemp -d)
+  lp_start_x "$1"
+  trap 'lp_probe_stop_all; lp_stop_x; rm -rf "$work"' EXIT
+}

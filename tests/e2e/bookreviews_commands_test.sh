@@ -30,14 +30,9 @@ holdopen=$LP_BUILD_DIR/test-bin/liblp_holdopen.so
 
 # wait_window PID W H: the id of PID's visible window of that size (10 s).
 wait_window() {
-  local i id
-  for i in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-      [ "$(size_of "$id" 2>/dev/null)" = "$2 $3" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
+  local size="$2 $3"
+  has_size() { [ "$(size_of "$1" 2>/dev/null)" = "$size" ]; }
+  lp_wait_for "$1" 10 has_size
 }
 # wait_gone WINDOW: true once the window is unmapped or destroyed (5 s).
 wait_gone() {
@@ -187,24 +182,22 @@ wait_active "$win" || fail "the review window did not take over"
 echo "ok: the magazine window shows the notice without title line; the main window closes it"
 
 # --- the two information boxes --------------------------------------------------
-menu w
-box=$(lp_wait_named "$pid" Information 10) || fail "Tomeview on the WWW... showed no box"
-wait_active "$box" || fail "the box did not become active"
+# info_box KEY LINES WHAT: the menu item of access key KEY shows an
+# information box whose text runs as LINES (box_lines), closed by OK.
+info_box() {
+  menu "$1"
+  box=$(lp_wait_named "$pid" Information 10) || fail "$3: no box"
+  wait_active "$box" || fail "$3: the box did not become active"
+  lines=$(box_lines "$box")
+  [ "$lines" = "$2" ] || fail "$3: the box shows '$lines' lines"
+  xdotool key Return
+  wait_gone "$box" || fail "$3: OK did not close the box"
+}
 # Three lines: the lone carriage returns of the text break them.
-lines=$(box_lines "$box")
-[ "$lines" = "3 even" ] || fail "the updates box shows '$lines' lines"
-xdotool key Return
-wait_gone "$box" || fail "OK did not close the updates box"
-
-name=$(setting REVIEWER_NAME)
-menu "$(printf '%s' "${name:0:1}" | tr '[:upper:]' '[:lower:]')"
-box=$(lp_wait_named "$pid" Information 10) || fail "the reviewer's item showed no box"
-wait_active "$box" || fail "the box did not become active"
+info_box w "3 even" "Tomeview on the WWW..."
 # Three lines of invitation, an empty line, name and three lines of address.
-lines=$(box_lines "$box")
-[ "$lines" = "7 gap" ] || fail "the reviewer's box shows '$lines' lines"
-xdotool key Return
-wait_gone "$box" || fail "OK did not close the reviewer's box"
+name=$(setting REVIEWER_NAME)
+info_box "$(printf '%s' "${name:0:1}" | tr '[:upper:]' '[:lower:]')" "7 gap" "the reviewer's item"
 stop
 echo "ok: both information boxes show their lines"
 

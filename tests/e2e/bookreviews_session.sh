@@ -57,19 +57,12 @@ size_of() {
 # "bookreviews" like the program. The splash (488 wide) has the same title and
 # may still show or be closing at that moment, so it is passed over.
 wait_error_box() {
-  local pid=$1 timeout=${2:-10} i id w h
-  for i in $(seq $((timeout * 10))); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      read -r w h < <(size_of "$id") || continue
-      [ "$w" != 488 ] || continue
-      xdotool getwindowname "$id" 2>/dev/null | grep -qx bookreviews || continue
-      echo "$id"
-      return 0
-    done
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  lp_wait_for "$1" "${2:-10}" is_error_box
+}
+is_error_box() {
+  local w h
+  read -r w h < <(size_of "$1") || return 1
+  [ "$w" != 488 ] && xdotool getwindowname "$1" 2>/dev/null | grep -qx bookreviews
 }
 
 # start ARGS...: starts the program and sets win, ox, oy (client origin) once

@@ -6,14 +6,7 @@ set -euo pipefail
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 
 probe=$LP_BUILD_DIR/test-bin/screen_outline_probe
-work=$(mktemp -d)
-lp_start_x 800x600
-stop_all() {
-  lp_probe_stop_all
-  lp_stop_x
-  rm -rf "$work"
-}
-trap stop_all EXIT
+lp_probe_session 800x600
 
 convert_im=$(lp_im convert)
 import_im=$(lp_im import)
