@@ -6,6 +6,8 @@
 #include "SqliteStmt.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
@@ -442,16 +444,31 @@ TEST(SqliteTable, WriteAheadLogTableIsReadWithoutWriting) {
 TEST(SqliteTable, EditorInAWriteProtectedDirectoryIsRefusedAtOpen) {
   TTableDir dir;
   QStringList asUser; // the command prefix that drops root
+  QString helper = QStringLiteral(TABLE_HELPER_PATH);
+  QTemporaryDir stage;
   if (geteuid() == 0) {
     asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     // The table itself stays writable for that user: only the directory is not.
     ASSERT_EQ(chown(dir.Path().toUtf8().constData(), 65534, 65534), 0);
+    // That user must reach the helper and the libraries it loads (beside it
+    // in ../lib) wherever the build tree lies, a private folder included: a
+    // copy of both goes into a folder anyone may enter.
+    ASSERT_EQ(chmod(stage.path().toUtf8().constData(), 0755), 0);
+    const QDir built = QFileInfo(helper).dir();
+    const QDir libs(built.filePath(QStringLiteral("../lib")));
+    ASSERT_TRUE(QDir(stage.path()).mkpath("bin") && QDir(stage.path()).mkpath("lib"));
+    for (const QString &lib : libs.entryList({QStringLiteral("liblp_*.so*")}, QDir::Files))
+      ASSERT_TRUE(QFile::copy(libs.filePath(lib), stage.path() + "/lib/" + lib))
+          << lib.toStdString();
+    const QString copy = stage.path() + "/bin/" + QFileInfo(helper).fileName();
+    ASSERT_TRUE(QFile::copy(helper, copy));
+    helper = copy;
   }
   ASSERT_EQ(chmod(dir.Dir.path().toUtf8().constData(), 0555), 0);
   const QByteArray before = FileBytes(dir.Path());
   auto run = [&](const char *mode) {
     QStringList args = asUser;
-    args << TABLE_HELPER_PATH << dir.Dir.path() << mode;
+    args << helper << dir.Dir.path() << mode;
     return RunProgram(args.takeFirst(), args);
   };
   TRun editor = run("rw");
