@@ -44,8 +44,9 @@ constexpr std::string_view kUsageText =
     "       autobridge info LIBRARY\n"
     "       autobridge call PROGID METHOD [--request TEXT | --request-file FILE] [--response "
     "TEXT]\n"
-    "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
-    "                        [--max-body BYTES] [--timeout SECONDS] [--grace SECONDS]\n"
+    "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET|activated]\n"
+    "                        [--threads N] [--max-body BYTES] [--timeout SECONDS]\n"
+    "                        [--grace SECONDS]\n"
     "                        [--expose PROGID]...\n"
     "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
     "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
@@ -209,7 +210,9 @@ int Serve(std::span<const std::string_view> args) {
     options.TimeoutSeconds = http.TimeoutSeconds;
     options.ConnectionLimit = http.ConnectionLimit;
     if (!fastCgiFront.Start(fastCgi, options, error)) return Fail(error);
-    std::cerr << "autobridge: serving FastCGI on " << fastCgi << std::endl;
+    std::cerr << "autobridge: serving FastCGI on "
+              << (fastCgi == kActivatedSocket ? "the socket the service manager passed" : fastCgi)
+              << std::endl;
   }
   int received = 0;
   sigwait(&stopSignals, &received);

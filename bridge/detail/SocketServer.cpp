@@ -112,6 +112,13 @@ public:
     [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
   }
 
+  // Stops taking connections for good; callable from any thread. The
+  // listener stays open: what it has queued is left for whoever else holds it.
+  void StopAccepting() {
+    FAcceptStopped.store(true, std::memory_order_release);
+    epoll_ctl(FEpoll, EPOLL_CTL_DEL, FListener, nullptr);
+  }
+
   // Asks the thread to end and waits for it.
   void Stop() {
     AskToEnd();
@@ -143,6 +150,7 @@ private:
   }
 
   bool Listen() {
+    if (FAcceptStopped.load(std::memory_order_acquire)) return false;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLEXCLUSIVE;
     event.data.ptr = &FListener;
@@ -160,6 +168,12 @@ private:
   TConnection *Victim() const { return FLingering.Head ? FLingering.Head : FReceiving.Head; }
 
   void AcceptSome() {
+    // The event may come from before StopAccepting, or from a Listen that
+    // raced with it.
+    if (FAcceptStopped.load(std::memory_order_acquire)) {
+      StopListening();
+      return;
+    }
     for (int k = 0; k < kAcceptBatch; ++k) {
       if (FCount >= FLimit && !Victim()) {
         // Every connection of this worker is busy: leave new ones to the
@@ -378,6 +392,7 @@ private:
   int FEpoll = -1;
   int FWake = -1;
   bool FListening = false;
+  std::atomic<bool> FAcceptStopped{false};
   bool FStopping = false;
   bool FAsked = false; // set and read by the thread that stops the server
   unsigned FCount = 0;
@@ -395,6 +410,7 @@ TSocketServer::~TSocketServer() {
 
 bool TSocketServer::Start(int listener, const TSocketServerOptions &options, std::string &error) {
   FListener = listener;
+  FSharedListener = options.SharedListener;
   const unsigned threads = options.Threads ? options.Threads : 1;
   // Each worker keeps its own share of the slots, so no lock is taken per
   // connection.
@@ -423,7 +439,11 @@ void TSocketServer::BeginStop() {
   // Shut down rather than closed: the number stays reserved while workers
   // still have it in their epoll sets, yet the kernel refuses new
   // connections at once (TCP and Unix sockets alike) and accept fails.
-  if (FListener >= 0) shutdown(FListener, SHUT_RDWR);
+  // A shared listener must stay usable for the process that shares it.
+  if (FSharedListener)
+    for (auto &worker : FWorkers) worker->StopAccepting();
+  else if (FListener >= 0)
+    shutdown(FListener, SHUT_RDWR);
   for (auto &worker : FWorkers) worker->AskToEnd();
 }
 

@@ -64,6 +64,11 @@ struct TSocketServerOptions {
   // that has waited longest for its request; a worker whose connections are
   // all busy stops accepting until one ends.
   unsigned ConnectionLimit = 1024;
+  // The listening socket is also held by another process (a service manager
+  // that passed it on). Stopping then only stops accepting: the socket stays
+  // open and connections not yet accepted stay queued for the next process,
+  // instead of being refused as they are for a socket of our own.
+  bool SharedListener = false;
 };
 
 class TSocketServer {
@@ -81,7 +86,8 @@ public:
   // be made; LISTENER is closed and nothing runs then.
   bool Start(int listener, const TSocketServerOptions &options, std::string &error);
 
-  // Stops accepting at once (new connections are refused from here on) and
+  // Stops accepting at once (new connections are refused from here on, or
+  // left queued on a shared listener; see TSocketServerOptions) and
   // asks every worker to end: each closes its connections as soon as the
   // call it may be running returns. Returns without waiting. Safe to call
   // twice, and before Start.
@@ -101,6 +107,7 @@ private:
 
   TSessionFactory FFactory;
   int FListener = -1;
+  bool FSharedListener = false;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
   // Workers whose thread has not ended yet, under FMutex; FEnded is told
   // each time one ends.

@@ -166,3 +166,12 @@ fh_check_parallel() {
     cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
   done
 }
+
+# readme_block NAME: the nginx block marked "<!-- tested: NAME -->" in bridge/README.md.
+readme_block() {
+  awk -v mark="<!-- tested: $1 -->" '
+    $0 == mark { found = 1; next }
+    found && /^```nginx$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside { print }' "$LP_SOURCE_DIR/bridge/README.md"
+}

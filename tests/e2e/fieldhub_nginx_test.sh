@@ -8,15 +8,6 @@
 source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 cd "$FH_TMP"
 
-# readme_block NAME: the nginx block marked "<!-- tested: NAME -->" in bridge/README.md.
-readme_block() {
-  awk -v mark="<!-- tested: $1 -->" '
-    $0 == mark { found = 1; next }
-    found && /^```nginx$/ { inside = 1; next }
-    inside && /^```$/ { exit }
-    inside { print }' "$LP_SOURCE_DIR/bridge/README.md"
-}
-
 # nginx_with SITE: starts nginx with its own prefix serving the server block
 # in the file SITE, whose "listen 80;" becomes a free loopback port; sets
 # NGINX_BASE and NGINX_PID.

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# nginx balancing FastCGI over three bridges with the upstream configuration
+# of bridge/README.md (taken from that file; the hosts become Unix sockets,
+# three processes standing for three machines). The third bridge is started
+# by socket activation on the first request that reaches it, as systemd does.
+# Under load from two clients that check every answer (POSTs and GETs), one
+# bridge is killed and brought back, another stopped and brought back: no
+# client sees a failed or wrong answer, and nginx sends both of them requests
+# again afterwards.
+source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
+cd "$FH_TMP"
+
+sock() { echo "$FH_TMP/b$1.sock"; }
+declare -A BRIDGE_PID
+
+# start_bridge N: bridge N serving FastCGI on its socket, once it listens.
+start_bridge() {
+  local n=$1 i
+  "$BRIDGE" serve --fastcgi "$(sock "$n")" --threads 2 2>>"b$n.log" &
+  BRIDGE_PID[$n]=$!
+  FH_PIDS+=("$!")
+  for i in $(seq 100); do
+    grep -q "serving FastCGI" "b$n.log" 2>/dev/null && [ -S "$(sock "$n")" ] && return 0
+    sleep 0.05
+  done
+  fail "bridge $n did not start: $(cat "b$n.log")"
+}
+start_bridge 1
+start_bridge 2
+# The service manager's part: it holds the socket and starts the bridge on
+# the first connection, passing the socket on.
+systemd-socket-activate -l "$(sock 3)" -E AUTOMATION_REGISTRY \
+  "$BRIDGE" serve --fastcgi activated --threads 2 2>b3.log &
+FH_PIDS+=("$!")
+for i in $(seq 100); do [ -S "$(sock 3)" ] && break; sleep 0.05; done
+[ -S "$(sock 3)" ] || fail "no activation socket: $(cat b3.log)"
+
+readme_block fastcgi-upstream >upstream.conf
+for n in 1 2 3; do sed -i "s|bridge-$n.internal:9000|unix:$(sock "$n")|" upstream.conf; done
+grep -q "unix:$(sock 3)" upstream.conf || fail "no upstream configuration in bridge/README.md"
+! grep -q '\.internal' upstream.conf || fail "a host name was left in: $(cat upstream.conf)"
+
+nginx_dir=$FH_TMP/nginx
+mkdir -p "$nginx_dir/logs" "$nginx_dir/tmp"
+cp /etc/nginx/fastcgi_params "$nginx_dir/"
+start_nginx() {
+  sed "s/listen 80;/listen 127.0.0.1:$1;/" upstream.conf >"$nginx_dir/site.conf"
+  cat >"$nginx_dir/nginx.conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $nginx_dir/nginx.pid;
+error_log $nginx_dir/logs/error.log warn;
+$([ "$(id -u)" -eq 0 ] && echo "user root;")
+events { worker_connections 512; }
+http {
+  # Which bridge answered each request, and its status as the client saw it.
+  log_format upstream '\$upstream_addr \$status';
+  access_log $nginx_dir/access.log upstream;
+  client_body_temp_path $nginx_dir/tmp/body;
+  fastcgi_temp_path $nginx_dir/tmp/fastcgi;
+  proxy_temp_path $nginx_dir/tmp/proxy;
+  uwsgi_temp_path $nginx_dir/tmp/uwsgi;
+  scgi_temp_path $nginx_dir/tmp/scgi;
+  include $nginx_dir/site.conf;
+}
+CONF
+  nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" 2>"$nginx_dir/start.log" &
+}
+fh_launch nginx start_nginx fh_port_open "$nginx_dir/start.log" "$nginx_dir/logs/error.log"
+base=http://127.0.0.1:$FH_LAUNCH_PORT
+fh_check_calls "$base"
+
+# load METHOD PATH OUT: a bounded wrk run in the background that checks every
+# answer against the page of name=John+Smith&age=42.
+printf 'name=John+Smith&age=42' >form
+fh_page 'name: John Smith' 'age: 42' >expected
+load() {
+  BENCH_METHOD=$1 BENCH_PATH=$2 BENCH_FORM=form BENCH_EXPECTED=expected \
+    wrk -t1 -c6 -d8s -s "$LP_SOURCE_DIR/bench/bridge/check.lua" "$base" >"$3" 2>&1 &
+  LOAD_PIDS+=("$!")
+}
+LOAD_PIDS=()
+load POST /fieldhub.routines/DoPost post.out
+load GET /fieldhub.routines/DoGet get.out
+sleep 2
+# A host that dies: in-flight requests break, nginx sends them to the others.
+kill -KILL "${BRIDGE_PID[1]}"
+wait "${BRIDGE_PID[1]}" 2>/dev/null || true
+sleep 1
+start_bridge 1
+sleep 1
+# A host that is stopped: it finishes what it started, then leaves.
+fh_stop "${BRIDGE_PID[2]}" b2.log
+sleep 1
+start_bridge 2
+for pid in "${LOAD_PIDS[@]}"; do wait "$pid" || fail "wrk failed: $(cat post.out get.out)"; done
+for out in post.out get.out; do
+  grep -q -e 'Non-2xx' -e 'Socket errors' "$out" && fail "a client saw a failure: $(cat "$out")"
+  grep -q '^checked [1-9][0-9]* wrong 0$' "$out" || fail "wrong answers: $(cat "$out")"
+done
+grep -q "serving FastCGI on the socket the service manager passed" b3.log ||
+  fail "bridge 3 was not socket-activated: $(cat b3.log)"
+# Requests reached the dying bridge and went elsewhere (nginx logs the retry).
+grep -q "unix:$(sock 1), " "$nginx_dir/access.log" ||
+  grep -q "$(sock 1)" "$nginx_dir/logs/error.log" || fail "the killed bridge failed no request"
+
+# Back in the rotation: once nginx tries the two again (after fail_timeout),
+# each of the three answers requests on its own.
+back=
+for attempt in $(seq 40); do
+  mark=$(wc -l <"$nginx_dir/access.log")
+  for i in $(seq 6); do
+    expect_eq "request after the restarts" 200 "$(status GET "$base/fieldhub.routines/DoGet?name=John+Smith&age=42")"
+    cmp -s body expected || fail "answer after the restarts: $(head -c 300 body)"
+  done
+  tail -n +$((mark + 1)) "$nginx_dir/access.log" >recent
+  back=yes
+  for n in 1 2 3; do grep -qx "unix:$(sock "$n") 200" recent || back=; done
+  [ -n "$back" ] && break
+  sleep 0.5
+done
+[ -n "$back" ] || fail "a restarted bridge did not come back: $(cat recent)"
+echo PASS
