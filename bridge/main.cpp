@@ -12,6 +12,7 @@
 #include <Registry.h>
 #include <VersionInfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -137,6 +139,22 @@ int Call(std::span<const std::string_view> args) {
   return 0;
 }
 
+// Every connection holds a descriptor, and so does each worker (two) and a
+// few files: raises the soft limit as far as that needs, which the hard limit
+// allows without privileges (a common soft default, 1024, would otherwise cap
+// the connections below their limit), and says so when even the hard limit
+// falls short.
+void FitDescriptorLimit(unsigned connections, unsigned threads) {
+  const rlim_t needed = static_cast<rlim_t>(connections) + 2 * static_cast<rlim_t>(threads) + 32;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= needed) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < needed)
+    std::cerr << "autobridge: only " << limit.rlim_cur << " file descriptors are allowed; "
+              << connections << " connections need " << needed
+              << " (raise LimitNOFILE or ulimit -n)" << std::endl;
+}
+
 int Serve(std::span<const std::string_view> args) {
   std::string listen = "127.0.0.1:8080", fastCgi, error;
   bool listenGiven = false;
@@ -182,6 +200,8 @@ int Serve(std::span<const std::string_view> args) {
   const bool serveHttp = listenGiven || fastCgi.empty();
   TListenAddress address;
   if (serveHttp && !ParseListenAddress(listen, address, error)) return Usage(error);
+
+  FitDescriptorLimit(http.ConnectionLimit, http.Threads);
 
   // Signals are taken by sigwait below; the worker threads inherit the mask,
   // so a stop request never interrupts a call. A peer that goes away must not

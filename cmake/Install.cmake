@@ -172,9 +172,10 @@ if(lp_icon_outputs)
   add_custom_target(lp_icons ALL DEPENDS ${lp_icon_outputs})
 endif()
 
-# fieldhub: the docs, and the systemd unit that serves it through autobridge.
-# The unit names absolute paths, so it is written at install time for the
-# prefix being installed to (a private prefix, or /usr in a package).
+# fieldhub: the docs, and the systemd units that serve it through autobridge
+# (over HTTP; over FastCGI on a socket systemd holds). The units name absolute
+# paths, so they are written at install time for the prefix being installed to
+# (a private prefix, or /usr in a package).
 if(TARGET fieldhub AND TARGET autobridge)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fieldhub COMPONENT fieldhub)
   install(FILES bridge/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fieldhub
@@ -182,10 +183,12 @@ if(TARGET fieldhub AND TARGET autobridge)
   install(CODE "
     set(BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     set(AUTOMATIONDIR \"\${CMAKE_INSTALL_PREFIX}/${LP_AUTOMATION_DIR}\")
-    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/autobridge.service\")
-    message(STATUS \"Installing: \${unit}\")
-    configure_file(\"${CMAKE_SOURCE_DIR}/dist/autobridge.service.in\" \"\${unit}\" @ONLY)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+    foreach(name autobridge.service autobridge-fastcgi.socket autobridge-fastcgi.service)
+      set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/\${name}\")
+      message(STATUS \"Installing: \${unit}\")
+      configure_file(\"${CMAKE_SOURCE_DIR}/dist/\${name}.in\" \"\${unit}\" @ONLY)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+    endforeach()
     " COMPONENT fieldhub)
 endif()
 

@@ -14,9 +14,11 @@ sock() { echo "$FH_TMP/b$1.sock"; }
 declare -A BRIDGE_PID
 
 # start_bridge N: bridge N serving FastCGI on its socket, once it listens.
+# It starts with a soft descriptor limit of 512, below what its 1,024
+# connections need.
 start_bridge() {
   local n=$1 i
-  "$BRIDGE" serve --fastcgi "$(sock "$n")" --threads 2 2>>"b$n.log" &
+  (ulimit -Sn 512 && exec "$BRIDGE" serve --fastcgi "$(sock "$n")" --threads 2) 2>>"b$n.log" &
   BRIDGE_PID[$n]=$!
   FH_PIDS+=("$!")
   for i in $(seq 100); do
@@ -27,6 +29,12 @@ start_bridge() {
 }
 start_bridge 1
 start_bridge 2
+# The bridge raised its soft limit to what the connections need, as far as the
+# hard limit allows.
+read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/${BRIDGE_PID[1]}/limits")
+if [ "$hard" = unlimited ] || [ "$hard" -ge 1028 ]; then
+  [ "$soft" -ge 1028 ] || fail "the descriptor limit stayed at $soft"
+fi
 # The service manager's part: it holds the socket and starts the bridge on
 # the first connection, passing the socket on.
 systemd-socket-activate -l "$(sock 3)" -E AUTOMATION_REGISTRY \
