@@ -114,3 +114,6 @@ echo "  ratio $(ratio "$bridge_p99" "$nginx_p99") of nginx's p99 latency (target
 echo "  ratio $(ratio "$nginx_us" "$bridge_us") of nginx's requests per CPU second (steadier when the machine is busy)"
 echo "  (rounds, requests/s: autobridge ${b_rps[*]}; nginx ${n_rps[*]})"
 echo "  (rounds, p99 us: autobridge ${b_p99[*]}; nginx ${n_p99[*]})"
+
+echo
+"$bench_here/scale.sh"
