@@ -33,15 +33,20 @@ wait_port() {
   return 1
 }
 
-# start_bridge PORT ARGS...: starts `autobridge serve --listen 127.0.0.1:PORT
-# ARGS` and sets BRIDGE_PID once it answers.
+# start_bridge ARGS...: starts `autobridge serve ARGS` on a loopback port the
+# system chooses and sets BRIDGE_PORT and BRIDGE_PID once it answers.
 start_bridge() {
-  local port=$1 log=$tmp/bridge.$1.log
-  shift
-  "$bridge" serve --listen "127.0.0.1:$port" "$@" 2>"$log" &
+  local log=$tmp/bridge.$RANDOM.log i
+  "$bridge" serve --listen 127.0.0.1:0 "$@" 2>"$log" &
   BRIDGE_PID=$!
   pids+=("$BRIDGE_PID")
-  wait_port "$port" || { cat "$log" >&2; exit 1; }
+  for i in $(seq 100); do
+    BRIDGE_PORT=$(sed -n 's|^autobridge: serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$log")
+    [ -n "$BRIDGE_PORT" ] && return 0
+    sleep 0.05
+  done
+  cat "$log" >&2
+  exit 1
 }
 
 # cpu_ticks PID...: user + system clock ticks used so far by the processes.
@@ -54,6 +59,29 @@ cpu_ticks() {
 # us_per_request TICKS REQUESTS: CPU microseconds per request.
 us_per_request() {
   awk -v t="$1" -v n="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz * 1e6 / n }'
+}
+
+# wrk_round PORT CLIENT_THREADS PID...: one wrk run of check.lua (64
+# keep-alive connections, BENCH_SECONDS long) against the server on PORT whose
+# processes are PID...; prints "REQUESTS_PER_S P99_US CPU_US_PER_REQUEST".
+# Fails on socket errors or on any answer that is not the expected page.
+wrk_round() {
+  local port=$1 clients=$2 out before after requests rps p99
+  shift 2
+  before=$(cpu_ticks "$@")
+  out=$(wrk --latency -t"$clients" -c64 -d"${BENCH_SECONDS:-4}s" -s "$bench_here/check.lua" \
+    "http://127.0.0.1:$port")
+  after=$(cpu_ticks "$@")
+  if grep -q -e 'Non-2xx' -e 'Socket errors' <<<"$out" ||
+    ! grep -q '^checked [1-9][0-9]* wrong 0$' <<<"$out"; then
+    echo "$out" >&2
+    return 1
+  fi
+  rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' <<<"$out")
+  requests=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' <<<"$out")
+  p99=$(awk '$1 == "99%" { v = $2 + 0; u = $2; sub(/^[0-9.]+/, "", u);
+    print (u == "us" ? v : u == "ms" ? v * 1000 : v * 1e6) }' <<<"$out")
+  echo "$rps $p99 $(us_per_request $((after - before)) "$requests")"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -11,7 +11,6 @@
 # latency at most nginx's (ratio <= 1.00).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-duration=${BENCH_SECONDS:-4}
 rounds=${BENCH_ROUNDS:-5}
 cores=$(nproc)
 threads=$(( cores / 2 > 0 ? cores / 2 : 1 ))
@@ -25,65 +24,54 @@ export BENCH_FORM=$tmp/form BENCH_EXPECTED=$tmp/expected BENCH_METHOD=GET
 export BENCH_PATH=/fieldhub.routines/DoGet
 size=$(wc -c <"$tmp/expected")
 
-bport=$(free_port)
-start_bridge "$bport" --threads "$threads"
-bridge_pid=$BRIDGE_PID
+start_bridge --threads "$threads"
+bport=$BRIDGE_PORT bridge_pid=$BRIDGE_PID
 
 mkdir -p "$tmp/logs" "$tmp/tmp" "$tmp/www/fieldhub.routines"
 cp "$tmp/expected" "$tmp/www/fieldhub.routines/DoGet"
-nport=$(free_port)
-cat >"$tmp/nginx.conf" <<CONF
-daemon off;
-worker_processes $threads;
-pid $tmp/nginx.pid;
-error_log $tmp/logs/error.log warn;
-$([ "$(id -u)" -eq 0 ] && echo "user root;")
-events { worker_connections 1024; }
-http {
-  access_log off;
-  keepalive_requests 100000000;
-  sendfile on;
-  tcp_nopush on;
-  open_file_cache max=16;
-  client_body_temp_path $tmp/tmp/body;
-  proxy_temp_path $tmp/tmp/proxy;
-  fastcgi_temp_path $tmp/tmp/fastcgi;
-  uwsgi_temp_path $tmp/tmp/uwsgi;
-  scgi_temp_path $tmp/tmp/scgi;
-  default_type "text/html; charset=utf-8";
-  server {
-    listen 127.0.0.1:$nport;
-    root $tmp/www;
+# start_nginx: nginx on a free port serving the page as a file; sets nport and
+# nginx_pid, and fails when nginx does not answer there (another process may
+# take the port between the check and the bind).
+start_nginx() {
+  nport=$(free_port)
+  cat >"$tmp/nginx.conf" <<CONF
+  daemon off;
+  worker_processes $threads;
+  pid $tmp/nginx.pid;
+  error_log $tmp/logs/error.log warn;
+  $([ "$(id -u)" -eq 0 ] && echo "user root;")
+  events { worker_connections 1024; }
+  http {
+    access_log off;
+    keepalive_requests 100000000;
+    sendfile on;
+    tcp_nopush on;
+    open_file_cache max=16;
+    client_body_temp_path $tmp/tmp/body;
+    proxy_temp_path $tmp/tmp/proxy;
+    fastcgi_temp_path $tmp/tmp/fastcgi;
+    uwsgi_temp_path $tmp/tmp/uwsgi;
+    scgi_temp_path $tmp/tmp/scgi;
+    default_type "text/html; charset=utf-8";
+    server {
+      listen 127.0.0.1:$nport;
+      root $tmp/www;
+    }
   }
-}
 CONF
-nginx -p "$tmp" -c "$tmp/nginx.conf" 2>"$tmp/nginx.log" &
-nginx_pid=$!
-pids+=("$nginx_pid")
-wait_port "$nport" || { cat "$tmp/nginx.log" "$tmp/logs/error.log" >&2; exit 1; }
+  nginx -p "$tmp" -c "$tmp/nginx.conf" 2>"$tmp/nginx.log" &
+  nginx_pid=$!
+  pids+=("$nginx_pid")
+  wait_port "$nport" && kill -0 "$nginx_pid" 2>/dev/null
+}
+for attempt in 1 2 3 4 5; do
+  start_nginx && break
+  [ "$attempt" -lt 5 ] || { cat "$tmp/nginx.log" "$tmp/logs/error.log" >&2; exit 1; }
+done
 for port in "$bport" "$nport"; do
   curl -sS -f -o "$tmp/answer" "http://127.0.0.1:$port$BENCH_PATH?$form"
   cmp -s "$tmp/answer" "$tmp/expected" || { echo "port $port answers otherwise" >&2; exit 1; }
 done
-
-# run_wrk PORT PID...: "REQUESTS_PER_S P99_US CPU_US_PER_REQUEST" of one wrk
-# run against the server whose processes are PID...; fails on socket errors
-# or on any answer that is not the expected page.
-run_wrk() {
-  local port=$1 out before after requests rps p99; shift
-  before=$(cpu_ticks "$@")
-  out=$(wrk --latency -t"$clients" -c64 -d"${duration}s" -s "$bench_here/check.lua" "http://127.0.0.1:$port")
-  after=$(cpu_ticks "$@")
-  if grep -q -e 'Non-2xx' -e 'Socket errors' <<<"$out" || ! grep -q '^checked [1-9][0-9]* wrong 0$' <<<"$out"; then
-    echo "$out" >&2
-    return 1
-  fi
-  rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' <<<"$out")
-  requests=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' <<<"$out")
-  p99=$(awk '$1 == "99%" { v = $2 + 0; u = $2; sub(/^[0-9.]+/, "", u);
-    print (u == "us" ? v : u == "ms" ? v * 1000 : v * 1e6) }' <<<"$out")
-  echo "$rps $p99 $(us_per_request $((after - before)) "$requests")"
-}
 
 # Warm both up, then alternate so that a busy moment of the machine falls on
 # both alike; each side's figure is the median of its rounds.
@@ -92,9 +80,11 @@ wrk -t1 -c64 -d1s -s "$bench_here/check.lua" "http://127.0.0.1:$nport" >/dev/nul
 nginx_pids=("$nginx_pid" $(pgrep -P "$nginx_pid"))
 b_rps=() n_rps=() b_p99=() n_p99=() b_cpu=() n_cpu=()
 for round in $(seq "$rounds"); do
-  read -r r p c < <(run_wrk "$bport" "$bridge_pid")
+  figures=$(wrk_round "$bport" "$clients" "$bridge_pid")
+  read -r r p c <<<"$figures"
   b_rps+=("$r") b_p99+=("$p") b_cpu+=("$c")
-  read -r r p c < <(run_wrk "$nport" "${nginx_pids[@]}")
+  figures=$(wrk_round "$nport" "$clients" "${nginx_pids[@]}")
+  read -r r p c <<<"$figures"
   n_rps+=("$r") n_p99+=("$p") n_cpu+=("$c")
 done
 m() { printf '%s\n' "$@" | median; }
@@ -103,7 +93,7 @@ bridge_p99=$(m "${b_p99[@]}") nginx_p99=$(m "${n_p99[@]}")
 bridge_us=$(m "${b_cpu[@]}") nginx_us=$(m "${n_cpu[@]}")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "HTTP GET, keep-alive, 64 connections, $size-byte page, every answer checked, $threads server"
-echo "threads, wrk $clients threads, median of $rounds alternating ${duration}-second rounds."
+echo "threads, wrk $clients threads, median of $rounds alternating ${BENCH_SECONDS:-4}-second rounds."
 echo "Baseline: nginx serving the same bytes as a static file (sendfile, open-file cache)."
 printf '  autobridge + fieldhub  %10.0f requests/s  p99 %8.0f us  %6.2f us server CPU per request\n' \
   "$bridge_rps" "$bridge_p99" "$bridge_us"

@@ -48,34 +48,8 @@ for n in 1 2 3; do sed -i "s|bridge-$n.internal:9000|unix:$(sock "$n")|" upstrea
 grep -q "unix:$(sock 3)" upstream.conf || fail "no upstream configuration in bridge/README.md"
 ! grep -q '\.internal' upstream.conf || fail "a host name was left in: $(cat upstream.conf)"
 
-nginx_dir=$FH_TMP/nginx
-mkdir -p "$nginx_dir/logs" "$nginx_dir/tmp"
-cp /etc/nginx/fastcgi_params "$nginx_dir/"
-start_nginx() {
-  sed "s/listen 80;/listen 127.0.0.1:$1;/" upstream.conf >"$nginx_dir/site.conf"
-  cat >"$nginx_dir/nginx.conf" <<CONF
-daemon off;
-worker_processes 2;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/logs/error.log warn;
-$([ "$(id -u)" -eq 0 ] && echo "user root;")
-events { worker_connections 512; }
-http {
-  # Which bridge answered each request, and its status as the client saw it.
-  log_format upstream '\$upstream_addr \$status';
-  access_log $nginx_dir/access.log upstream;
-  client_body_temp_path $nginx_dir/tmp/body;
-  fastcgi_temp_path $nginx_dir/tmp/fastcgi;
-  proxy_temp_path $nginx_dir/tmp/proxy;
-  uwsgi_temp_path $nginx_dir/tmp/uwsgi;
-  scgi_temp_path $nginx_dir/tmp/scgi;
-  include $nginx_dir/site.conf;
-}
-CONF
-  nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" 2>"$nginx_dir/start.log" &
-}
-fh_launch nginx start_nginx fh_port_open "$nginx_dir/start.log" "$nginx_dir/logs/error.log"
-base=http://127.0.0.1:$FH_LAUNCH_PORT
+nginx_with upstream.conf "$FH_TMP/access.log"
+base=$NGINX_BASE
 fh_check_calls "$base"
 
 # load METHOD PATH OUT: a bounded wrk run in the background that checks every
@@ -109,19 +83,19 @@ done
 grep -q "serving FastCGI on the socket the service manager passed" b3.log ||
   fail "bridge 3 was not socket-activated: $(cat b3.log)"
 # Requests reached the dying bridge and went elsewhere (nginx logs the retry).
-grep -q "unix:$(sock 1), " "$nginx_dir/access.log" ||
-  grep -q "$(sock 1)" "$nginx_dir/logs/error.log" || fail "the killed bridge failed no request"
+grep -q "unix:$(sock 1), " "$FH_TMP/access.log" ||
+  grep -q "$(sock 1)" "$NGINX_DIR/logs/error.log" || fail "the killed bridge failed no request"
 
 # Back in the rotation: once nginx tries the two again (after fail_timeout),
 # each of the three answers requests on its own.
 back=
 for attempt in $(seq 40); do
-  mark=$(wc -l <"$nginx_dir/access.log")
+  mark=$(wc -l <"$FH_TMP/access.log")
   for i in $(seq 6); do
     expect_eq "request after the restarts" 200 "$(status GET "$base/fieldhub.routines/DoGet?name=John+Smith&age=42")"
     cmp -s body expected || fail "answer after the restarts: $(head -c 300 body)"
   done
-  tail -n +$((mark + 1)) "$nginx_dir/access.log" >recent
+  tail -n +$((mark + 1)) "$FH_TMP/access.log" >recent
   back=yes
   for n in 1 2 3; do grep -qx "unix:$(sock "$n") 200" recent || back=; done
   [ -n "$back" ] && break
