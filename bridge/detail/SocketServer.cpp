@@ -25,7 +25,11 @@ using TClock = std::chrono::steady_clock;
 // a body at once, and one buffer per worker, not per connection.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Connections accepted per wake-up before the worker looks at its others.
-constexpr int kAcceptBatch = 64;
+// One, so that a burst of new connections spreads over the workers waiting in
+// epoll: a worker that took all it could (64) once left another with none of
+// a client's 64 connections while the rest carried them, and the answers of
+// the busiest worker made the slow end of the latency.
+constexpr int kAcceptBatch = 1;
 // After a final answer the connection is half-closed and what the peer still
 // sends (the rest of a refused body) is read and dropped, up to this much and
 // within the timeout: closing with unread bytes would reset the connection,
