@@ -11,21 +11,23 @@ source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 cd "$FH_TMP"
 
 sock() { echo "$FH_TMP/b$1.sock"; }
-declare -A BRIDGE_PID
+declare -A BRIDGE_PID BRIDGE_LOG
 
 # start_bridge N: bridge N serving FastCGI on its socket, once it listens.
 # It starts with a soft descriptor limit of 512, below what its 1,024
 # connections need.
 start_bridge() {
-  local n=$1 i
-  (ulimit -Sn 512 && exec "$BRIDGE" serve --fastcgi "$(sock "$n")" --threads 2) 2>>"b$n.log" &
+  local n=$1 log i
+  log=b$n.$RANDOM.log
+  (ulimit -Sn 512 && exec "$BRIDGE" serve --fastcgi "$(sock "$n")" --threads 2) 2>"$log" &
   BRIDGE_PID[$n]=$!
+  BRIDGE_LOG[$n]=$log
   FH_PIDS+=("$!")
   for i in $(seq 100); do
-    grep -q "serving FastCGI" "b$n.log" 2>/dev/null && [ -S "$(sock "$n")" ] && return 0
+    grep -q "serving FastCGI" "$log" && return 0
     sleep 0.05
   done
-  fail "bridge $n did not start: $(cat "b$n.log")"
+  fail "bridge $n did not start: $(cat "$log")"
 }
 start_bridge 1
 start_bridge 2
@@ -72,7 +74,7 @@ sleep 1
 start_bridge 1
 sleep 1
 # A host that is stopped: it finishes what it started, then leaves.
-fh_stop "${BRIDGE_PID[2]}" b2.log
+fh_stop "${BRIDGE_PID[2]}" "${BRIDGE_LOG[2]}"
 sleep 1
 start_bridge 2
 for pid in "${LOAD_PIDS[@]}"; do wait "$pid" || fail "wrk failed: $(cat post.out get.out)"; done
