@@ -42,11 +42,11 @@ private:
 extern const TFieldList FieldNames;
 extern const TFieldList FieldValues;
 
-// Refills the calling thread's FieldNames/FieldValues from `request` (read only). One left-to-right
-// pass with the decoder's own rules, odd ones included ("+" right after "=" or
-// "&" stays "+", an escape right after "&" is not decoded, a later raw "=" in a
-// value disappears, "%" consumes the next two characters whatever they are,
-// escaped bytes map through Windows-1252).
+// Refills the calling thread's FieldNames/FieldValues from `request` (read
+// only). One left-to-right pass with the decoder's own rules, odd ones
+// included ("+" right after "=" or "&" stays "+", an escape right after "&" is
+// not decoded, a later raw "=" in a value disappears, "%" consumes the next
+// two characters whatever they are, escaped bytes map through Windows-1252).
 // Throws EIntOverflow as described there; the lists then hold what the
 // interrupted pass had put in them.
 void ParseFormFields(std::u16string_view request);

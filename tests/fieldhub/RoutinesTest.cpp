@@ -313,10 +313,10 @@ TEST(Routines, ManyThreadsCallAtOnceAndEachAnswerIsItsOwn) {
   constexpr int kThreads = 16, kCalls = 400;
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
-  std::vector<std::u16string> lastName(kThreads);
+  std::vector<std::u16string> lastThreadField(kThreads);
   std::atomic<int> ready{0};
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures, &lastName, &ready] {
+    threads.emplace_back([t, &failures, &lastThreadField, &ready] {
       TObject object;
       const std::u16string id = u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t));
       ready.fetch_add(1);
@@ -339,13 +339,13 @@ TEST(Routines, ManyThreadsCallAtOnceAndEachAnswerIsItsOwn) {
         if (object->DoPost(&request.Ref(), &response.Ref()) != S_OK || response.View() != expected)
           ++failures[t];
       }
-      lastName[t] = FieldValues.front();
+      lastThreadField[t] = FieldValues.front();
     });
   }
   for (std::thread &thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(failures[t], 0) << "thread " << t;
-    EXPECT_EQ(lastName[t], u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t)))
+    EXPECT_EQ(lastThreadField[t], u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t)))
         << "thread " << t << " reads its own last request";
   }
 }
