@@ -28,6 +28,8 @@
 #include <sys/resource.h>
 #include <thread>
 
+using namespace lp;
+
 namespace {
 
 using namespace bridge;

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+using namespace lp;
+
 namespace fieldhub {
 
 std::atomic<bool> DebugMode{false};

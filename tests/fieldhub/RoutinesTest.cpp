@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+using namespace lp;
+
 using namespace fieldhub;
 
 namespace {
