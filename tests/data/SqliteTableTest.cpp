@@ -64,16 +64,18 @@ String MessageOf(const std::function<void()> &f) {
   return "(no error)";
 }
 
+// Two opens of one table, each in editor or browser mode.
+struct TOpenPair {
+  const char *name;
+  bool firstReadOnly, secondReadOnly;
+};
+const TOpenPair kOpenPairs[] = {{"editor, then editor", false, false},
+                                {"editor, then browser", false, true},
+                                {"browser, then editor", true, false},
+                                {"browser, then browser", true, true}};
+
 TEST(SqliteTable, SecondOpenOfTheTableIsRefused) {
-  struct TCase {
-    const char *name;
-    bool firstReadOnly, secondReadOnly;
-  };
-  const TCase cases[] = {{"editor, then editor", false, false},
-                         {"editor, then browser", false, true},
-                         {"browser, then editor", true, false},
-                         {"browser, then browser", true, true}};
-  for (const TCase &c : cases) {
+  for (const TOpenPair &c : kOpenPairs) {
     TTableDir dir;
     auto first = dir.Table(c.firstReadOnly);
     first->Open();
@@ -527,15 +529,7 @@ TEST(SqliteTable, LargeTableKeepsItsOrderAcrossLoads) {
 // the file: that would drop every POSIX lock the process holds on it, SQLite's
 // included, and let another program write behind the first open.
 TEST(SqliteTable, RefusedSecondOpenKeepsTheFirstOpensLocks) {
-  struct TCase {
-    const char *name;
-    bool firstReadOnly, secondReadOnly;
-  };
-  const TCase cases[] = {{"editor, then editor", false, false},
-                         {"editor, then browser", false, true},
-                         {"browser, then editor", true, false},
-                         {"browser, then browser", true, true}};
-  for (const TCase &c : cases) {
+  for (const TOpenPair &c : kOpenPairs) {
     TTableDir dir;
     auto first = dir.Table(c.firstReadOnly);
     first->Open();
