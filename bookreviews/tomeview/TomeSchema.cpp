@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+using namespace lp;
+
 namespace tome {
 
 namespace {

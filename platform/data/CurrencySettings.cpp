@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace lp {
+
 namespace {
 
 // The sixteen negative layouts, '$' standing for the currency string and '1' for
@@ -209,3 +211,5 @@ std::pair<String, String> AmountForms(const TCurrencySettings &Settings) {
                         Settings.ThousandSeparator != Settings.DecimalSeparator;
   return {plain, grouping ? String("1") + Settings.ThousandSeparator + plain.mid(1) : plain};
 }
+
+} // namespace lp

@@ -11,6 +11,8 @@
 #include <QChar>
 #include <utility>
 
+namespace lp {
+
 struct TCurrencySettings {
   // Put before or after the amount according to CurrencyFormat.
   String CurrencyString;
@@ -51,3 +53,5 @@ bool ParseAmount(const String &Text, const TCurrencySettings &Settings, double &
 // Two forms of the amount 1234.56 that ParseAmount takes under Settings, plain
 // and grouped ("1234,56" and "1.234,56"), for messages that say what to type.
 std::pair<String, String> AmountForms(const TCurrencySettings &Settings);
+
+} // namespace lp

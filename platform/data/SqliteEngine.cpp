@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace lp {
+
 namespace {
 
 [[noreturn]] void Fail(const std::string &path, const std::string &what) {
@@ -534,3 +536,5 @@ TDbEngine &SqliteEngine() {
   static TSqliteEngine engine;
   return engine;
 }
+
+} // namespace lp

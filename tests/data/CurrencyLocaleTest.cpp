@@ -20,6 +20,8 @@ void PrintTo(const QString &text, std::ostream *out) {
   *out << '"' << text.toStdString() << '"';
 }
 
+using namespace lp;
+
 namespace {
 
 // The locales of the table's columns, as LC_ALL names them.

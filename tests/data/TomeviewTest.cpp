@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+using namespace lp;
+
 namespace {
 
 std::unique_ptr<TTable> OpenTable(const QString &dir, bool readOnly) {
