@@ -87,7 +87,7 @@ private:
       FBodySize += record.Content.size();
       if (FBodySize > FHandler.MaxBody()) {
         FTooLarge = true;
-        std::string().swap(FBody);
+        Release(FBody);
       } else if (FKeepBody) {
         FBody.append(record.Content);
       }
@@ -183,8 +183,8 @@ private:
 
   // A connection waiting for its next request keeps no buffer of the last.
   void ReleaseRequest() {
-    TParams().swap(FParams);
-    for (std::string *buffer : {&FBody, &FText, &FParamBytes, &FPath}) std::string().swap(*buffer);
+    Release(FParams);
+    for (std::string *buffer : {&FBody, &FText, &FParamBytes, &FPath}) Release(*buffer);
   }
 
   TRequestHandler &FHandler;

@@ -22,12 +22,6 @@ namespace {
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// Frees STRING's memory; a connection waiting for its next request keeps no
-// buffer of the last one.
-void Release(std::string &text) {
-  std::string().swap(text);
-}
-
 // The Date header, formatted once a second per thread: formatting it per
 // answer would take the C library's time zone lock every time.
 std::string_view DateHeader() {
@@ -149,7 +143,6 @@ private:
     FScanned = 0;
     FKeepAlive = false;
     FChunks.Reset();
-    FReply = TReply();
     FHandler.Refuse(status, FReply);
     return Answer(out);
   }
@@ -177,7 +170,7 @@ private:
     out.append("\r\n");
     if (!FHeadOnly) out.append(reply.Body);
     FRoute.reset();
-    FReply = TReply();
+    Release(FReply);
     for (std::string *text : {&FMethod, &FPath, &FQuery, &FContentType, &FBody}) Release(*text);
     return FKeepAlive ? srAnswered : srClose;
   }

@@ -1,6 +1,7 @@
 #include "detail/HttpHead.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bridge::detail {
 
@@ -246,7 +247,9 @@ unsigned ParseRequestHead(std::string_view head, THttpHead &out) {
 }
 
 void TChunkedBody::Reset() {
-  *this = TChunkedBody();
+  // Swapped rather than assigned, so that a trailer line's buffer is freed.
+  TChunkedBody fresh;
+  std::swap(*this, fresh);
 }
 
 TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string *body, std::size_t maxBody) {

@@ -46,8 +46,7 @@ std::string AddressKey(const sockaddr_storage &peer) {
     return std::string("4") + std::string(reinterpret_cast<const char *>(&v4), 4);
   }
   if (peer.ss_family == AF_INET6) {
-    const auto *bytes =
-        reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr.s6_addr; // 16 bytes
+    const auto *bytes = reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr.s6_addr; // 16 bytes
     static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     if (std::memcmp(bytes, kMapped, sizeof kMapped) == 0)
       return std::string("4") + std::string(reinterpret_cast<const char *>(bytes + 12), 4);
@@ -114,8 +113,8 @@ public:
   TWorker(const TSessionFactory &factory, int listener, const TSocketServerOptions &options,
           TShared &shared, const std::vector<std::unique_ptr<TWorker>> &workers)
       : FFactory(factory), FListener(listener),
-        FTimeout(std::chrono::seconds(options.TimeoutSeconds)), FShared(shared),
-        FWorkers(workers) {}
+        FTimeout(std::chrono::seconds(options.TimeoutSeconds)), FShared(shared), FWorkers(workers) {
+  }
 
   ~TWorker() {
     if (FWake >= 0) close(FWake);
@@ -251,30 +250,44 @@ private:
 
   // Tells the other workers what this one would close, after every change
   // of its lists.
-  void PublishVictim() {
-    FVictimRank.store(RankOf(Victim()), std::memory_order_relaxed);
-  }
+  void PublishVictim() { FVictimRank.store(RankOf(Victim()), std::memory_order_relaxed); }
 
-  // At the limit, closes (or has its worker close) the connection that has
-  // waited longest of all. False when every connection is busy.
-  bool MakeRoom() {
-    if (FShared.Count.load(std::memory_order_relaxed) < FShared.Limit) return true;
-    TWorker *best = nullptr;
-    TRank bestRank = RankOf(Victim());
+  // The worker holding the connection that has waited longest of all (this
+  // one or another), or null when every connection is busy; RANK is what
+  // that worker published.
+  TWorker *VictimWorker(TRank &rank) {
+    TWorker *best = this;
+    rank = RankOf(Victim());
     for (const auto &worker : FWorkers) {
-      if (worker.get() == this) continue;
-      const TRank rank = worker->PublishedVictim();
-      if (rank < bestRank) {
+      const TRank published = worker.get() == this ? rank : worker->PublishedVictim();
+      if (published < rank) {
         best = worker.get();
-        bestRank = rank;
+        rank = published;
       }
     }
-    if (bestRank == kNoVictim) return false;
-    if (best)
-      best->AskToEvict();
-    else
-      Close(Victim());
-    return true;
+    return rank == kNoVictim ? nullptr : best;
+  }
+
+  bool AtLimit() const { return FShared.Count.load(std::memory_order_relaxed) >= FShared.Limit; }
+
+  // Over the limit: closes the connection that has waited longest of all,
+  // or has its worker close it. Another worker's victim is claimed first
+  // (its rank taken down until that worker publishes the next), so that two
+  // accepts at once do not both pick it.
+  void MakeRoom() {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      TRank rank = kNoVictim;
+      TWorker *worker = VictimWorker(rank);
+      if (!worker) return;
+      if (worker == this) {
+        Close(Victim());
+        return;
+      }
+      if (worker->FVictimRank.compare_exchange_strong(rank, kNoVictim)) {
+        worker->AskToEvict();
+        return;
+      }
+    }
   }
 
   // Counts a connection from PEER against its address's share; false when
@@ -294,13 +307,13 @@ private:
     if (key.empty()) return;
     std::lock_guard<std::mutex> lock(FShared.AddressMutex);
     const auto it = FShared.PerAddressCount.find(key);
-    if (it != FShared.PerAddressCount.end() && --it->second == 0)
-      FShared.PerAddressCount.erase(it);
+    if (it != FShared.PerAddressCount.end() && --it->second == 0) FShared.PerAddressCount.erase(it);
   }
 
   void AcceptSome() {
     for (int k = 0; k < kAcceptBatch; ++k) {
-      if (!MakeRoom()) {
+      TRank ignored;
+      if (AtLimit() && !VictimWorker(ignored)) {
         // Every connection is busy: leave new ones in the queue until one of
         // this worker's ends (another worker's end lets that one accept).
         StopListening();
@@ -355,7 +368,7 @@ private:
         delete connection;
         continue;
       }
-      FShared.Count.fetch_add(1, std::memory_order_relaxed);
+      if (FShared.Count.fetch_add(1, std::memory_order_relaxed) >= FShared.Limit) MakeRoom();
       Enter(connection, TConnection::csReceiving);
     }
   }
@@ -489,9 +502,9 @@ private:
     }
     // Between requests a connection keeps no buffer: a thousand idle
     // connections must not hold their last requests and answers.
-    std::string().swap(c->Out);
+    Release(c->Out);
     c->Sent = 0;
-    if (c->In.empty()) std::string().swap(c->In);
+    if (c->In.empty()) Release(c->In);
     const bool stopping = FStopAsked.load(std::memory_order_relaxed);
     if (c->CloseAfterSend || (stopping && answered)) {
       shutdown(c->Fd, SHUT_WR);

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bridge::detail {
@@ -53,6 +54,16 @@ public:
 };
 
 using TSessionFactory = std::function<std::unique_ptr<TSession>()>;
+
+// Frees what VALUE holds (a string's buffer, a vector's elements), leaving it
+// as a fresh value. Assigning a fresh value would not do: a short string is
+// copied into the buffer already there, which stays. Sessions call it on
+// what a request left, so that a connection waiting for its next request
+// holds no buffer.
+template <typename T> void Release(T &value) {
+  T fresh{};
+  std::swap(value, fresh);
+}
 
 struct TSocketServerOptions {
   // Worker threads. A connection stays on the thread that accepted it, so
