@@ -3,6 +3,7 @@
 #include "RequestHandler.h"
 #include "detail/Address.h"
 #include "detail/FastCgiRecords.h"
+#include "detail/Sessions.h"
 
 #include <cerrno>
 #include <charconv>
@@ -250,8 +251,12 @@ int ListenTcp(const std::string &text, unsigned &port, std::string &error) {
 
 } // namespace
 
+std::unique_ptr<TSession> detail::NewFastCgiSession(TRequestHandler &handler) {
+  return std::make_unique<TFastCgiSession>(handler);
+}
+
 TFastCgiFront::TFastCgiFront(TRequestHandler &handler)
-    : FHandler(handler), FServer([this] { return std::make_unique<TFastCgiSession>(FHandler); }) {}
+    : FHandler(handler), FServer([this] { return NewFastCgiSession(FHandler); }) {}
 
 TFastCgiFront::~TFastCgiFront() {
   Stop();

@@ -3,6 +3,7 @@
 #include "RequestHandler.h"
 #include "detail/Address.h"
 #include "detail/HttpHead.h"
+#include "detail/Sessions.h"
 
 #include <cerrno>
 #include <charconv>
@@ -65,9 +66,10 @@ private:
       while (in.compare(blank, 2, "\r\n") == 0) blank += 2;
       if (blank) in.erase(0, blank);
       if (in.empty() || in == "\r") return srMore;
-      // Known before the head is read, so that even its refusal has no body.
-      FHeadOnly = in.starts_with("HEAD ");
     }
+    // Known before the head is read, so that even its refusal has no body
+    // (looked at each time: the method may arrive a byte at a time).
+    FHeadOnly = in.starts_with("HEAD ");
     const std::size_t length = FindHeadEnd(in, FScanned);
     if (length == kMalformedHead) return Refuse(out, 400);
     if (length == 0) return in.size() >= kMaxHeadBytes ? Refuse(out, 431) : srMore;
@@ -194,8 +196,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<TSession> detail::NewHttpSession(TRequestHandler &handler) {
+  return std::make_unique<THttpSession>(handler);
+}
+
 THttpFront::THttpFront(TRequestHandler &handler)
-    : FHandler(handler), FServer([this] { return std::make_unique<THttpSession>(FHandler); }) {}
+    : FHandler(handler), FServer([this] { return NewHttpSession(FHandler); }) {}
 
 THttpFront::~THttpFront() {
   Stop();
