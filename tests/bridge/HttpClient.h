@@ -27,7 +27,9 @@
 #define LP_TEST_ASAN 1
 #endif
 #ifdef LP_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count (its header is not installed with every
+// compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace bridge {

@@ -91,15 +91,22 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
+// Starts FRONT with one thread on a free loopback port; false on failure.
+bool StartOnLoopback(THttpFront &front) {
+  TListenAddress address;
+  std::string error;
+  const bool started = ParseListenAddress("127.0.0.1:0", address, error) &&
+                       front.Start(address, THttpOptions(), error);
+  EXPECT_TRUE(started) << error;
+  return started;
+}
+
 TEST(StopTest, AStuckCallIsCountedAndNewConnectionsAreRefusedAtOnce) {
   TGateInvoker invoker;
   TRequestHandler handler(invoker, 1024, nullptr);
   THttpFront front(handler);
-  TListenAddress address;
-  std::string error;
-  ASSERT_TRUE(ParseListenAddress("127.0.0.1:0", address, error)) << error;
-  THttpOptions options; // one thread: the waiting connection shares it with the call
-  ASSERT_TRUE(front.Start(address, options, error)) << error;
+  // One thread: the waiting connection shares it with the call.
+  ASSERT_TRUE(StartOnLoopback(front));
   const uint16_t port = front.Port();
 
   const int waiting = ConnectLoopback(port); // kept alive, no request yet
@@ -136,10 +143,7 @@ TEST(StopTest, AnAnswerBeingSentIsFinished) {
   TGateInvoker invoker;
   TRequestHandler handler(invoker, 1024, nullptr);
   THttpFront front(handler);
-  TListenAddress address;
-  std::string error;
-  ASSERT_TRUE(ParseListenAddress("127.0.0.1:0", address, error)) << error;
-  ASSERT_TRUE(front.Start(address, THttpOptions(), error)) << error;
+  ASSERT_TRUE(StartOnLoopback(front));
   const int client = ConnectLoopback(front.Port());
   ASSERT_GE(client, 0);
   const std::string request = "GET /demo.gate/Big HTTP/1.1\r\nHost: t\r\n\r\n";

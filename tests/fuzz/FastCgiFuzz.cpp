@@ -4,9 +4,7 @@
 // pairs read back as written; a stream written splits back into its text.
 // The session is fed the rest of the input whole and cut as its first byte
 // says (see Pieces.h): both must send the same records and end alike.
-#include "EchoInvoker.h"
 #include "Pieces.h"
-#include "RequestHandler.h"
 #include "detail/FastCgiRecords.h"
 #include "detail/Sessions.h"
 
@@ -52,14 +50,9 @@ void CheckRecords(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  static TEchoInvoker invoker;
-  static TRequestHandler handler(invoker, 4096, nullptr);
   const std::string_view bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
   CheckRecords(bytes);
-
-  const auto whole = detail::NewFastCgiSession(handler);
-  const std::string once = fuzz::Drive(*whole, {bytes});
-  const auto cut = detail::NewFastCgiSession(handler);
-  Check(fuzz::Drive(*cut, fuzz::CutIntoPieces(data[0], bytes)) == once);
+  const auto [whole, cut] = fuzz::DriveWholeAndCut(detail::NewFastCgiSession, data[0], bytes);
+  Check(whole == cut);
   return 0;
 }

@@ -2,9 +2,7 @@
 // request, fed the rest of the input whole and cut as its first byte says
 // (see Pieces.h): both must send the same answers (the Date field aside, and
 // the interim 100 Continue, which depends on the cut) and end alike.
-#include "EchoInvoker.h"
 #include "Pieces.h"
-#include "RequestHandler.h"
 #include "detail/Sessions.h"
 
 namespace {
@@ -25,15 +23,9 @@ std::string WithoutDates(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  static TEchoInvoker invoker;
-  static TRequestHandler handler(invoker, 4096, nullptr);
   const std::string_view bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
-
-  const auto whole = detail::NewHttpSession(handler);
-  const std::string once = WithoutDates(fuzz::Drive(*whole, {bytes}, kContinue));
-  const auto cut = detail::NewHttpSession(handler);
-  const std::string inPieces =
-      WithoutDates(fuzz::Drive(*cut, fuzz::CutIntoPieces(data[0], bytes), kContinue));
-  Check(once == inPieces);
+  const auto [whole, cut] =
+      fuzz::DriveWholeAndCut(detail::NewHttpSession, data[0], bytes, kContinue);
+  Check(WithoutDates(whole) == WithoutDates(cut));
   return 0;
 }

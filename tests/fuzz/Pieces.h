@@ -4,13 +4,17 @@
 // answer the same bytes the same way however they are cut.
 #pragma once
 
+#include "EchoInvoker.h"
+#include "RequestHandler.h"
 #include "detail/SocketServer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bridge::fuzz {
@@ -60,6 +64,26 @@ inline std::string Drive(detail::TSession &session, const std::vector<std::strin
   }
   if (session.FeedEnd(in, out) != TSession::srMore) take();
   return sent + "<end>";
+}
+
+// A request handler over a class that echoes its request, with a body limit
+// of 4 KiB, for the whole run.
+inline TRequestHandler &EchoHandler() {
+  static TEchoInvoker invoker;
+  static TRequestHandler handler(invoker, 4096, nullptr);
+  return handler;
+}
+
+// What fresh sessions from NEWSESSION (a function of a TRequestHandler)
+// send for BYTES whole and for BYTES cut as SEED says, over EchoHandler; see
+// Drive for INTERIM.
+template <typename TNewSession>
+std::pair<std::string, std::string> DriveWholeAndCut(TNewSession newSession, std::uint8_t seed,
+                                                     std::string_view bytes,
+                                                     std::string_view interim = {}) {
+  const std::unique_ptr<detail::TSession> whole = newSession(EchoHandler());
+  const std::unique_ptr<detail::TSession> cut = newSession(EchoHandler());
+  return {Drive(*whole, {bytes}, interim), Drive(*cut, CutIntoPieces(seed, bytes), interim)};
 }
 
 } // namespace bridge::fuzz
