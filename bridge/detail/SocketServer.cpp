@@ -275,7 +275,7 @@ private:
   // (its rank taken down until that worker publishes the next), so that two
   // accepts at once do not both pick it.
   void MakeRoom() {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
       TRank rank = kNoVictim;
       TWorker *worker = VictimWorker(rank);
       if (!worker) return;
@@ -283,7 +283,8 @@ private:
         Close(Victim());
         return;
       }
-      if (worker->FVictimRank.compare_exchange_strong(rank, kNoVictim)) {
+      // A worker whose lists keep changing under the claim is asked anyway.
+      if (worker->FVictimRank.compare_exchange_strong(rank, kNoVictim) || attempt == 8) {
         worker->AskToEvict();
         return;
       }

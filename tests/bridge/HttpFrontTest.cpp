@@ -4,8 +4,9 @@
 // well-formed fields; kept-alive and pipelined requests are answered in
 // order; requests that could be read two ways are refused and the
 // connection closed, so nothing hidden in them is answered; every answer has
-// one status line and one header block; and sockets that trickle bytes
-// neither keep their connections nor lock normal clients out.
+// one status line and one header block; framing details come out the same
+// however the bytes are cut; and sockets that trickle bytes neither keep
+// their connections nor lock normal clients out.
 #include "HttpFront.h"
 #include "HttpClient.h"
 #include "Invoker.h"
