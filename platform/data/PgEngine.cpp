@@ -1,0 +1,643 @@
+#include "PgEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <libpq-fe.h>
+#include <memory>
+#include <stdexcept>
+
+namespace lp {
+
+namespace {
+
+struct TResultFree {
+  void operator()(PGresult *r) const { PQclear(r); }
+};
+using TPgResult = std::unique_ptr<PGresult, TResultFree>;
+
+// Type oids of the built-in types the engine binds and reads.
+enum : Oid { oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidText = 25, oidFloat8 = 701 };
+
+bool IsPlainIdentifier(const std::string &s) {
+  if (s.empty() || s.size() > 63) return false;
+  if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+std::string Quoted(const std::string &identifier) {
+  return "\"" + identifier + "\"";
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+// The password a location carries, if any, as libpq reads it; "" when none or
+// when the location does not parse.
+std::string PasswordOf(const std::string &location) {
+  char *error = nullptr;
+  PQconninfoOption *options = PQconninfoParse(location.c_str(), &error);
+  PQfreemem(error);
+  std::string password;
+  for (PQconninfoOption *o = options; o && o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val) password = o->val;
+  PQconninfoFree(options);
+  return password;
+}
+
+// A server's or libpq's message with any trace of the password removed.
+std::string Scrubbed(std::string message, const std::string &password) {
+  if (password.size() >= 1)
+    for (std::size_t at; (at = message.find(password)) != std::string::npos;)
+      message.replace(at, password.size(), "****");
+  return Trimmed(std::move(message));
+}
+
+std::int64_t ReadBigEndian(const char *data, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = (value << 8) | static_cast<unsigned char>(data[i]);
+  // Sign-extend from the field's width.
+  const int shift = 64 - 8 * bytes;
+  return static_cast<std::int64_t>(value << shift) >> shift;
+}
+
+// Parameters of one statement: values as text, pictures as binary, each with
+// the type the server is told, so that no parameter is ever read as SQL.
+class TParams {
+public:
+  void AddNull(Oid type) { Push(std::string(), type, 0, true); }
+  void AddInt(std::int64_t value, Oid type = oidInt8) { Push(std::to_string(value), type, 0); }
+  void AddText(std::string value) { Push(std::move(value), oidText, 0); }
+  void AddValue(const TFieldValue &value, TFieldType type) {
+    const Oid oid = type == ftSmallint   ? oidInt2
+                    : type == ftCurrency ? oidFloat8
+                    : type == ftGraphic  ? oidBytea
+                                         : oidText;
+    if (std::holds_alternative<std::monostate>(value)) {
+      AddNull(oid);
+    } else if (auto *n = std::get_if<std::int64_t>(&value)) {
+      AddInt(*n, oid);
+    } else if (auto *d = std::get_if<double>(&value)) {
+      char text[40];
+      // 17 significant digits give back the same double; the server's checks
+      // refuse what is not finite.
+      if (std::isnan(*d))
+        std::snprintf(text, sizeof text, "NaN");
+      else if (std::isinf(*d))
+        std::snprintf(text, sizeof text, *d > 0 ? "Infinity" : "-Infinity");
+      else
+        std::snprintf(text, sizeof text, "%.17g", *d);
+      Push(text, oid, 0);
+    } else {
+      Push(std::get<std::string>(value), oid, type == ftGraphic ? 1 : 0);
+    }
+  }
+
+  int Count() const { return static_cast<int>(FValues.size()); }
+  const Oid *Types() const { return FTypes.data(); }
+  const int *Lengths() const { return FLengths.data(); }
+  const int *Formats() const { return FFormats.data(); }
+  // Pointers into the stored values; valid until the next Add.
+  std::vector<const char *> Values() const {
+    std::vector<const char *> values;
+    for (std::size_t i = 0; i < FValues.size(); ++i)
+      values.push_back(FNull[i] ? nullptr : FValues[i].data());
+    return values;
+  }
+
+private:
+  void Push(std::string value, Oid type, int format, bool null = false) {
+    FLengths.push_back(static_cast<int>(value.size()));
+    FValues.push_back(std::move(value));
+    FTypes.push_back(type);
+    FFormats.push_back(format);
+    FNull.push_back(null);
+  }
+  std::vector<std::string> FValues;
+  std::vector<Oid> FTypes;
+  std::vector<int> FLengths, FFormats;
+  std::vector<bool> FNull;
+};
+
+// One connection to the server, for one cursor or one tool call. Reconnects
+// once when an operation finds it broken.
+class TConnection {
+public:
+  TConnection(std::string location, std::string what)
+      : FLocation(std::move(location)), FWhat(std::move(what)), FPassword(PasswordOf(FLocation)) {}
+  ~TConnection() {
+    if (FConn) PQfinish(FConn);
+  }
+  TConnection(const TConnection &) = delete;
+  TConnection &operator=(const TConnection &) = delete;
+
+  [[noreturn]] void Fail(const std::string &what) const {
+    throw EDBEngineError(
+        String::fromStdString(FWhat + " at " + MaskedLocation(FLocation) + ": " + what));
+  }
+
+  // Connects the first time and whenever the connection was found broken;
+  // `setup` runs on every new connection.
+  void Ensure() {
+    if (FConn && PQstatus(FConn) == CONNECTION_OK) return;
+    if (FConn) {
+      PQreset(FConn);
+    } else {
+      FConn = PQconnectdb(FLocation.c_str());
+      if (!FConn) Fail("out of memory");
+    }
+    if (PQstatus(FConn) != CONNECTION_OK)
+      Fail("cannot connect to the database server: " + LibMessage());
+    PQsetNoticeProcessor(
+        FConn, [](void *, const char *) {}, nullptr);
+    if (FSetup) FSetup();
+  }
+
+  void OnConnect(std::function<void()> setup) { FSetup = std::move(setup); }
+
+  PGconn *Handle() const { return FConn; }
+  bool Connected() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+
+  // Runs one statement with binary results. Throws on any failure: a broken
+  // connection says so (and the next operation reconnects); a refused
+  // statement gives the server's message.
+  TPgResult Run(const std::string &sql, const TParams &params = TParams(),
+                const char *refused = nullptr) {
+    std::vector<const char *> values = params.Values();
+    TPgResult result(PQexecParams(FConn, sql.c_str(), params.Count(), params.Types(), values.data(),
+                                  params.Lengths(), params.Formats(), 1));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    if (PQstatus(FConn) != CONNECTION_OK)
+      Fail(std::string("the connection to the database server was lost (") + LibMessage() + ")" +
+           (refused ? std::string("; ") + refused : std::string()));
+    std::string message = result ? PQresultErrorMessage(result.get()) : LibMessage();
+    Fail((refused ? std::string(refused) + ": " : std::string()) + Scrubbed(message, FPassword));
+  }
+
+  void Exec(const std::string &sql) { Run(sql); }
+
+  std::string LibMessage() const {
+    return FConn ? Scrubbed(PQerrorMessage(FConn), FPassword) : std::string("out of memory");
+  }
+
+private:
+  std::string FLocation, FWhat, FPassword;
+  PGconn *FConn = nullptr;
+  std::function<void()> FSetup;
+};
+
+std::string TableOf(const std::string &tableName) {
+  return tableName.substr(0, tableName.find('.'));
+}
+
+// The notification channel of a table's changes.
+std::string ChannelOf(const std::string &table) {
+  return table + "_changes";
+}
+
+class TPgCursorImpl final : public TPgCursor {
+public:
+  TPgCursorImpl(const std::string &location, const std::string &tableName, bool readOnly)
+      : FTable(TableOf(tableName)), FReadOnly(readOnly), FConn(location, "Table '" + FTable + "'") {
+    if (!IsPlainIdentifier(FTable)) FConn.Fail("the name does not name a table");
+    FConn.OnConnect([this] { SetUpSession(); });
+    FConn.Ensure();
+    ReadSchema();
+    if (!FReadOnly) CheckMayWrite();
+    ResetOrder();
+    MoveTo(0);
+  }
+
+  const std::vector<TFieldDef> &FieldDefs() const override { return FDefs; }
+  TCursorProps GetCursorProps() override { return TCursorProps{nkSequence}; }
+  std::int64_t RecordCount() override { return FCount; }
+
+  bool MoveTo(std::int64_t index) override {
+    if (index < 0 || index >= FCount || !EnsureLoaded(index)) return false;
+    FIndex = index;
+    return true;
+  }
+  std::int64_t Index() const override { return FIndex; }
+  TBookmark Bookmark() const override { return FIndex >= 0 ? FKeys[FIndex] : 0; }
+  bool MoveToBookmark(TBookmark bookmark) override {
+    while (!FAllLoaded && (FKeys.empty() || FKeys.back() < bookmark))
+      LoadMore(static_cast<std::int64_t>(FKeys.size()) + 1);
+    auto it = std::lower_bound(FKeys.begin(), FKeys.end(), bookmark);
+    if (it == FKeys.end() || *it != bookmark) return false;
+    FIndex = it - FKeys.begin();
+    return true;
+  }
+
+  TRecordProps GetRecordProps() override {
+    RequireRecord();
+    TRecordProps props;
+    props.SeqNum = static_cast<std::int32_t>(FIndex + 1);
+    props.PhyRecNum = static_cast<std::int32_t>(FKeys[FIndex]);
+    return props;
+  }
+
+  TRecordValues ReadRecord() override {
+    RequireRecord();
+    FConn.Ensure();
+    TParams params;
+    params.AddInt(FKeys[FIndex]);
+    TPgResult row = FConn.Run(FSelect, params);
+    if (PQntuples(row.get()) != 1)
+      FConn.Fail("another user deleted this record; Refresh shows the table as it is now");
+    TRecordValues values(FDefs.size());
+    for (std::size_t i = 0; i < FDefs.size(); ++i)
+      values[i] = ColumnValue(row.get(), static_cast<int>(i));
+    FReadKey = FKeys[FIndex];
+    FReadVersion = Text(row.get(), static_cast<int>(FDefs.size()));
+    return values;
+  }
+
+  void AppendRecord(const TRecordValues &values) override {
+    RequireWritable();
+    FConn.Ensure();
+    TPgResult row = FConn.Run(FInsert, Bind(values), "the record was not saved");
+    const TBookmark added = ReadBigEndian(PQgetvalue(row.get(), 0, 0), 8);
+    ++FCount;
+    if (FAllLoaded) FKeys.insert(std::upper_bound(FKeys.begin(), FKeys.end(), added), added);
+    MoveToBookmark(added);
+    FReadKey = added;
+    FReadVersion = Text(row.get(), 1);
+  }
+
+  void ModifyRecord(const TRecordValues &values) override {
+    RequireWritable();
+    RequireRecord();
+    FConn.Ensure();
+    const TBookmark key = FKeys[FIndex];
+    if (FReadKey != key) ReadRecord(); // the version the caller's values stem from
+    TParams params = Bind(values);
+    params.AddInt(key);
+    params.AddText(FReadVersion);
+    TPgResult row = FConn.Run(FUpdate, params, "the record was not saved");
+    if (PQntuples(row.get()) == 1) {
+      FReadVersion = Text(row.get(), 0);
+      return;
+    }
+    TParams keyOnly;
+    keyOnly.AddInt(key);
+    if (PQntuples(FConn.Run(FExists, keyOnly).get()) == 0)
+      FConn.Fail("the record was not saved: another user deleted it meanwhile. Your changes "
+                 "are still shown; Cancel and Refresh to see the table as it is now");
+    FConn.Fail("the record was not saved: another user changed it after you started. Your "
+               "changes are still shown; Cancel and Refresh to see the other version");
+  }
+
+  void DeleteRecord() override {
+    RequireWritable();
+    RequireRecord();
+    FConn.Ensure();
+    TParams params;
+    params.AddInt(FKeys[FIndex]);
+    // A record another user deleted first is gone either way.
+    FConn.Run(FDelete, params, "the record was not deleted");
+    FKeys.erase(FKeys.begin() + FIndex);
+    --FCount;
+    if (FIndex >= FCount) FIndex = FCount - 1;
+    if (FIndex >= 0 && !EnsureLoaded(FIndex)) FIndex = static_cast<std::int64_t>(FKeys.size()) - 1;
+  }
+
+  void Refresh() override {
+    FConn.Ensure();
+    const TBookmark current = FIndex >= 0 ? FKeys[FIndex] : 0;
+    const std::int64_t oldIndex = FIndex;
+    // Count first: a failure leaves the cursor as it was.
+    const std::int64_t count = CountRows();
+    FKeys.clear();
+    FCount = count;
+    FAllLoaded = count == 0;
+    FIndex = -1;
+    if (oldIndex < 0 || !MoveToBookmark(current))
+      if (!MoveTo(std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), FCount - 1)))
+        FIndex = -1;
+  }
+
+  int ChangeSocket() const override { return FConn.Connected() ? PQsocket(FConn.Handle()) : -1; }
+
+  bool TakeChanges() override {
+    if (!FConn.Connected() || PQconsumeInput(FConn.Handle()) != 1) return false;
+    bool changed = false;
+    const int self = PQbackendPID(FConn.Handle());
+    while (PGnotify *note = PQnotifies(FConn.Handle())) {
+      changed = changed || note->be_pid != self;
+      PQfreemem(note);
+    }
+    return changed;
+  }
+
+private:
+  void RequireRecord() const {
+    if (FIndex < 0) FConn.Fail("there is no current record");
+  }
+  void RequireWritable() const {
+    if (FReadOnly) FConn.Fail("the table is open read-only");
+  }
+
+  void SetUpSession() {
+    if (FReadOnly) FConn.Exec("SET default_transaction_read_only = on");
+    FConn.Exec("LISTEN " + Quoted(ChannelOf(FTable)));
+  }
+
+  void ReadSchema() {
+    TParams params;
+    params.AddText(Quoted(FTable));
+    TPgResult columns =
+        FConn.Run("SELECT a.attname, t.typname, a.attnotnull, a.atttypmod, "
+                  "       coalesce(a.attnum = ANY (i.indkey) AND i.indnatts = 1, false) "
+                  "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                  "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+                  "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
+                  "ORDER BY a.attnum",
+                  params);
+    std::string key;
+    for (int r = 0; r < PQntuples(columns.get()); ++r) {
+      const std::string name = Text(columns.get(), 0, r), type = Text(columns.get(), 1, r);
+      const bool notNull = *PQgetvalue(columns.get(), r, 2) != 0;
+      const auto typmod = static_cast<int>(ReadBigEndian(PQgetvalue(columns.get(), r, 3), 4));
+      const bool isKey = *PQgetvalue(columns.get(), r, 4) != 0;
+      if (!IsPlainIdentifier(name)) FConn.Fail("unsupported column name '" + name + "'");
+      if (isKey && (type == "int2" || type == "int4" || type == "int8")) {
+        key = name;
+        continue;
+      }
+      TFieldDef def{name, ftUnknown, 0, notNull};
+      if (type == "int2") {
+        def.DataType = ftSmallint;
+      } else if (type == "varchar" || type == "bpchar") {
+        def.DataType = ftString;
+        def.Size = typmod - 4; // the type modifier counts a 4-byte header
+        if (def.Size < 1)
+          FConn.Fail("column '" + name + "' has no length; declare it as varchar(n)");
+      } else if (type == "currency") {
+        def.DataType = ftCurrency;
+      } else if (type == "memo") {
+        def.DataType = ftMemo;
+      } else if (type == "graphic") {
+        def.DataType = ftGraphic;
+      } else {
+        FConn.Fail("column '" + name + "' has an unsupported type '" + type + "'");
+      }
+      FDefs.push_back(def);
+    }
+    if (FDefs.empty()) FConn.Fail("the database holds no table named '" + FTable + "'");
+    if (key.empty()) FConn.Fail("the table has no integer primary key to keep its order");
+
+    const std::string table = Quoted(FTable), id = Quoted(key);
+    std::string columnList, placeholders, assignments;
+    for (std::size_t i = 0; i < FDefs.size(); ++i) {
+      const std::string sep = i ? ", " : "", n = "$" + std::to_string(i + 1);
+      columnList += sep + Quoted(FDefs[i].Name);
+      placeholders += sep + n;
+      assignments += sep + Quoted(FDefs[i].Name) + " = " + n;
+    }
+    const std::string next = std::to_string(FDefs.size() + 1),
+                      after = std::to_string(FDefs.size() + 2);
+    FSelect = "SELECT " + columnList + ", xmin::text FROM " + table + " WHERE " + id + " = $1";
+    FCountSql = "SELECT count(*) FROM " + table;
+    FOrder = "SELECT " + id + "::int8 FROM " + table + " ORDER BY " + id + " LIMIT $1";
+    FOrderAfter = "SELECT " + id + "::int8 FROM " + table + " WHERE " + id + " > $1 ORDER BY " +
+                  id + " LIMIT $2";
+    FInsert = "INSERT INTO " + table + " (" + columnList + ") VALUES (" + placeholders +
+              ") RETURNING " + id + "::int8, xmin::text";
+    FUpdate = "UPDATE " + table + " SET " + assignments + " WHERE " + id + " = $" + next +
+              " AND xmin::text = $" + after + " RETURNING xmin::text";
+    FExists = "SELECT 1 FROM " + table + " WHERE " + id + " = $1";
+    FDelete = "DELETE FROM " + table + " WHERE " + id + " = $1";
+  }
+
+  // An editor must be able to write: refused at the open, not at the first post
+  // with the user's typing in hand.
+  void CheckMayWrite() {
+    TParams params;
+    params.AddText(Quoted(FTable));
+    TPgResult may = FConn.Run("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
+                              "has_table_privilege(to_regclass($1), 'UPDATE') AND "
+                              "has_table_privilege(to_regclass($1), 'DELETE') AND NOT "
+                              "current_setting('default_transaction_read_only')::bool",
+                              params);
+    if (*PQgetvalue(may.get(), 0, 0) == 0)
+      FConn.Fail("the database role may only read this table, so it cannot be edited; open it "
+                 "without the editor code to browse it");
+  }
+
+  std::int64_t CountRows() {
+    TPgResult count = FConn.Run(FCountSql);
+    return ReadBigEndian(PQgetvalue(count.get(), 0, 0), 8);
+  }
+
+  void ResetOrder() {
+    FCount = CountRows();
+    FKeys.clear();
+    FAllLoaded = FCount == 0;
+    FIndex = -1;
+  }
+
+  bool EnsureLoaded(std::int64_t index) {
+    while (static_cast<std::int64_t>(FKeys.size()) <= index && !FAllLoaded) LoadMore(index + 1);
+    return static_cast<std::int64_t>(FKeys.size()) > index;
+  }
+
+  // Loads the order's keys up to `wanted`, in chunks that double.
+  void LoadMore(std::int64_t wanted) {
+    const auto have = static_cast<std::int64_t>(FKeys.size());
+    std::int64_t chunk = std::max<std::int64_t>({wanted - have, have, 1024});
+    chunk = std::min(chunk, FCount - have);
+    if (chunk <= 0) {
+      FAllLoaded = true;
+      return;
+    }
+    FConn.Ensure();
+    TParams params;
+    if (!FKeys.empty()) params.AddInt(FKeys.back());
+    params.AddInt(chunk);
+    TPgResult keys = FConn.Run(FKeys.empty() ? FOrder : FOrderAfter, params);
+    const int loaded = PQntuples(keys.get());
+    for (int r = 0; r < loaded; ++r)
+      FKeys.push_back(ReadBigEndian(PQgetvalue(keys.get(), r, 0), 8));
+    if (loaded < chunk || static_cast<std::int64_t>(FKeys.size()) >= FCount) {
+      FAllLoaded = true;
+      FCount = static_cast<std::int64_t>(FKeys.size());
+    }
+  }
+
+  TParams Bind(const TRecordValues &values) const {
+    if (values.size() != FDefs.size()) FConn.Fail("the record does not match the table");
+    TParams params;
+    for (std::size_t i = 0; i < values.size(); ++i) params.AddValue(values[i], FDefs[i].DataType);
+    return params;
+  }
+
+  static std::string Text(const PGresult *result, int column, int row = 0) {
+    return std::string(PQgetvalue(result, row, column),
+                       static_cast<std::size_t>(PQgetlength(result, row, column)));
+  }
+
+  TFieldValue ColumnValue(const PGresult *row, int column) const {
+    if (PQgetisnull(row, 0, column)) return {};
+    const char *data = PQgetvalue(row, 0, column);
+    switch (FDefs[static_cast<std::size_t>(column)].DataType) {
+    case ftSmallint:
+      return ReadBigEndian(data, 2);
+    case ftCurrency: {
+      const std::uint64_t bits = static_cast<std::uint64_t>(ReadBigEndian(data, 8));
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default:
+      return Text(row, column);
+    }
+  }
+
+  std::string FTable;
+  bool FReadOnly;
+  mutable TConnection FConn;
+  std::vector<TFieldDef> FDefs;
+  std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FUpdate, FExists, FDelete;
+  std::vector<TBookmark> FKeys; // the loaded prefix of the table's order
+  std::int64_t FCount = 0;
+  bool FAllLoaded = false;
+  std::int64_t FIndex = -1;
+  TBookmark FReadKey = 0;   // the record last read or written ...
+  std::string FReadVersion; // ... and its version (xmin) as then
+};
+
+} // namespace
+
+bool IsServerLocation(const std::string &location) {
+  return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+std::string MaskedLocation(const std::string &location) {
+  std::string masked = location;
+  if (IsServerLocation(masked)) {
+    // scheme://user:password@host...: the user part ends at the first '@'
+    // before the path.
+    const std::size_t start = masked.find("://") + 3;
+    const std::size_t end = masked.find_first_of("/?", start);
+    const std::size_t at = masked.rfind('@', end == std::string::npos ? masked.size() : end);
+    if (at != std::string::npos && at >= start) {
+      const std::size_t colon = masked.find(':', start);
+      if (colon != std::string::npos && colon < at)
+        masked.replace(colon + 1, at - colon - 1, "****");
+    }
+  }
+  // "password=..." as a URI parameter (up to '&') or a keyword (up to a space).
+  for (std::size_t at = 0; (at = masked.find("password=", at)) != std::string::npos;) {
+    if (at > 0 &&
+        (std::isalnum(static_cast<unsigned char>(masked[at - 1])) || masked[at - 1] == '_')) {
+      at += 9;
+      continue;
+    }
+    const std::size_t value = at + 9;
+    const std::size_t end = masked.find_first_of("& ", value);
+    masked.replace(value, (end == std::string::npos ? masked.size() : end) - value, "****");
+    at = value + 4;
+  }
+  return masked;
+}
+
+std::unique_ptr<TDbCursor> TPgEngine::OpenTable(const std::string &directory,
+                                                const std::string &tableName, bool /*exclusive*/,
+                                                bool readOnly) {
+  return std::make_unique<TPgCursorImpl>(directory, tableName, readOnly);
+}
+
+TDbEngine &PgEngine() {
+  static TPgEngine engine;
+  return engine;
+}
+
+void PgCreateTable(const std::string &location, const std::string &table,
+                   const std::vector<TFieldDef> &fields) {
+  auto fail = [&](const std::string &what) {
+    throw std::runtime_error("cannot create the table '" + table + "' at " +
+                             MaskedLocation(location) + ": " + what);
+  };
+  if (!IsPlainIdentifier(table)) fail("the name is not a plain identifier");
+  std::string columns = Quoted("RecId") + " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+  for (const TFieldDef &f : fields) {
+    if (!IsPlainIdentifier(f.Name)) fail("unsupported column name '" + f.Name + "'");
+    const std::string n = Quoted(f.Name);
+    std::string type;
+    switch (f.DataType) {
+    case ftSmallint:
+      type = "smallint";
+      break;
+    case ftString:
+      type = "varchar(" + std::to_string(f.Size) + ") CHECK (length(" + n + ") >= 1)";
+      break;
+    case ftCurrency:
+      type = "currency";
+      break;
+    case ftMemo:
+      type = "memo";
+      break;
+    case ftGraphic:
+      type = "graphic";
+      break;
+    default:
+      fail("the field '" + f.Name + "' has an unknown type");
+    }
+    columns += ",\n  " + n + " " + type + (f.Required ? " NOT NULL" : "");
+  }
+  const std::string t = Quoted(table), notify = Quoted(table + "_notify");
+  // The domains are shared by every table of the schema; a second table finds
+  // them made. Empty memos and pictures are stored as null, as in the field
+  // layer; amounts must be finite (NaN sorts above infinity, so the upper
+  // bound refuses both).
+  const std::string sql = "BEGIN;\n"
+                          "DO $$ BEGIN\n"
+                          "  CREATE DOMAIN currency AS double precision\n"
+                          "    CHECK (VALUE > '-Infinity' AND VALUE < 'Infinity');\n"
+                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+                          "DO $$ BEGIN\n"
+                          "  CREATE DOMAIN memo AS text CHECK (length(VALUE) >= 1);\n"
+                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+                          "DO $$ BEGIN\n"
+                          "  CREATE DOMAIN graphic AS bytea CHECK (length(VALUE) >= 1);\n"
+                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+                          "CREATE TABLE " +
+                          t + " (\n  " + columns +
+                          "\n);\n"
+                          "CREATE FUNCTION " +
+                          notify +
+                          "() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                          "BEGIN PERFORM pg_notify('" +
+                          ChannelOf(table) +
+                          "', ''); RETURN NULL; END $$;\n"
+                          "CREATE TRIGGER " +
+                          notify + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + t +
+                          "\n  FOR EACH STATEMENT EXECUTE FUNCTION " + notify +
+                          "();\n"
+                          "COMMIT;";
+  TConnection conn(location, "Cannot create the table '" + table + "'");
+  try {
+    conn.Ensure();
+    PGresult *result = PQexec(conn.Handle(), sql.c_str());
+    TPgResult owned(result);
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) {
+      const std::string message =
+          result ? Trimmed(PQresultErrorMessage(result)) : conn.LibMessage();
+      TPgResult(PQexec(conn.Handle(), "ROLLBACK"));
+      fail(message);
+    }
+  } catch (const EDBEngineError &e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+} // namespace lp
