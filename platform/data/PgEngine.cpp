@@ -185,6 +185,15 @@ public:
 
   void Exec(const std::string &sql) { Run(sql); }
 
+  // Runs SQL text of several statements (no parameters).
+  void ExecScript(const std::string &sql) {
+    TPgResult result(PQexec(FConn, sql.c_str()));
+    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;
+    if (PQstatus(FConn) != CONNECTION_OK)
+      Fail("the connection to the database server was lost (" + LibMessage() + ")");
+    Fail(result ? Scrubbed(PQresultErrorMessage(result.get()), FPassword) : LibMessage());
+  }
+
   std::string LibMessage() const {
     return FConn ? Scrubbed(PQerrorMessage(FConn), FPassword) : std::string("out of memory");
   }
@@ -325,6 +334,38 @@ public:
         FIndex = -1;
   }
 
+  // In pages of the key order inside one read-only, repeatable-read
+  // transaction: one state of the table, a round trip per page rather than
+  // per record.
+  void ReadAll(const std::function<void(const TRecordValues &)> &visit) override {
+    FConn.Ensure();
+    FConn.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    try {
+      bool first = true;
+      TBookmark last = 0;
+      for (;;) {
+        TParams params;
+        if (!first) params.AddInt(last);
+        params.AddInt(kPage);
+        TPgResult page = FConn.Run(first ? FPageFirst : FPageAfter, params);
+        const int rows = PQntuples(page.get());
+        for (int r = 0; r < rows; ++r) {
+          TRecordValues values(FDefs.size());
+          for (std::size_t i = 0; i < FDefs.size(); ++i)
+            values[i] = ColumnValue(page.get(), static_cast<int>(i), r);
+          visit(values);
+        }
+        if (rows < kPage) break;
+        last = ReadBigEndian(PQgetvalue(page.get(), rows - 1, static_cast<int>(FDefs.size())), 8);
+        first = false;
+      }
+    } catch (...) {
+      if (FConn.Connected()) TPgResult(PQexec(FConn.Handle(), "ROLLBACK"));
+      throw;
+    }
+    FConn.Exec("COMMIT");
+  }
+
   int ChangeSocket() const override { return FConn.Connected() ? PQsocket(FConn.Handle()) : -1; }
 
   bool TakeChanges() override {
@@ -414,6 +455,10 @@ private:
               ") RETURNING " + id + "::int8, xmin::text";
     FUpdate = "UPDATE " + table + " SET " + assignments + " WHERE " + id + " = $" + next +
               " AND xmin::text = $" + after + " RETURNING xmin::text";
+    FPageFirst = "SELECT " + columnList + ", " + id + "::int8 FROM " + table + " ORDER BY " + id +
+                 " LIMIT $1";
+    FPageAfter = "SELECT " + columnList + ", " + id + "::int8 FROM " + table + " WHERE " + id +
+                 " > $1 ORDER BY " + id + " LIMIT $2";
     FExists = "SELECT 1 FROM " + table + " WHERE " + id + " = $1";
     FDelete = "DELETE FROM " + table + " WHERE " + id + " = $1";
   }
@@ -485,9 +530,9 @@ private:
                        static_cast<std::size_t>(PQgetlength(result, row, column)));
   }
 
-  TFieldValue ColumnValue(const PGresult *row, int column) const {
-    if (PQgetisnull(row, 0, column)) return {};
-    const char *data = PQgetvalue(row, 0, column);
+  TFieldValue ColumnValue(const PGresult *result, int column, int row = 0) const {
+    if (PQgetisnull(result, row, column)) return {};
+    const char *data = PQgetvalue(result, row, column);
     switch (FDefs[static_cast<std::size_t>(column)].DataType) {
     case ftSmallint:
       return ReadBigEndian(data, 2);
@@ -498,7 +543,7 @@ private:
       return value;
     }
     default:
-      return Text(row, column);
+      return Text(result, column, row);
     }
   }
 
@@ -506,7 +551,9 @@ private:
   bool FReadOnly;
   mutable TConnection FConn;
   std::vector<TFieldDef> FDefs;
-  std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FUpdate, FExists, FDelete;
+  static constexpr int kPage = 5000;
+  std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FUpdate, FExists, FDelete,
+      FPageFirst, FPageAfter;
   std::vector<TBookmark> FKeys; // the loaded prefix of the table's order
   std::int64_t FCount = 0;
   bool FAllLoaded = false;
@@ -521,33 +568,47 @@ bool IsServerLocation(const std::string &location) {
   return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
+namespace {
+
+// Where the passwords of a location stand: the URI's user part after its ':'
+// (scheme://user:password@host), and the value of each "password=" parameter
+// (up to '&' in a URI, up to a space in a keyword list). Spans in ascending
+// order, none overlapping.
+std::vector<std::pair<std::size_t, std::size_t>> PasswordSpans(const std::string &location) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  if (IsServerLocation(location)) {
+    const std::size_t start = location.find("://") + 3;
+    const std::size_t end = location.find_first_of("/?", start);
+    const std::size_t at = location.rfind('@', end == std::string::npos ? location.size() : end);
+    if (at != std::string::npos && at >= start) {
+      const std::size_t colon = location.find(':', start);
+      if (colon != std::string::npos && colon < at) spans.emplace_back(colon + 1, at - colon - 1);
+    }
+  }
+  for (std::size_t at = 0; (at = location.find("password=", at)) != std::string::npos; at += 9) {
+    if (at > 0 &&
+        (std::isalnum(static_cast<unsigned char>(location[at - 1])) || location[at - 1] == '_'))
+      continue;
+    const std::size_t value = at + 9;
+    const std::size_t end = std::min(location.find_first_of("& ", value), location.size());
+    if (spans.empty() || spans.back().first < value) spans.emplace_back(value, end - value);
+  }
+  return spans;
+}
+
+} // namespace
+
 std::string MaskedLocation(const std::string &location) {
   std::string masked = location;
-  if (IsServerLocation(masked)) {
-    // scheme://user:password@host...: the user part ends at the first '@'
-    // before the path.
-    const std::size_t start = masked.find("://") + 3;
-    const std::size_t end = masked.find_first_of("/?", start);
-    const std::size_t at = masked.rfind('@', end == std::string::npos ? masked.size() : end);
-    if (at != std::string::npos && at >= start) {
-      const std::size_t colon = masked.find(':', start);
-      if (colon != std::string::npos && colon < at)
-        masked.replace(colon + 1, at - colon - 1, "****");
-    }
-  }
-  // "password=..." as a URI parameter (up to '&') or a keyword (up to a space).
-  for (std::size_t at = 0; (at = masked.find("password=", at)) != std::string::npos;) {
-    if (at > 0 &&
-        (std::isalnum(static_cast<unsigned char>(masked[at - 1])) || masked[at - 1] == '_')) {
-      at += 9;
-      continue;
-    }
-    const std::size_t value = at + 9;
-    const std::size_t end = masked.find_first_of("& ", value);
-    masked.replace(value, (end == std::string::npos ? masked.size() : end) - value, "****");
-    at = value + 4;
-  }
+  const auto spans = PasswordSpans(location);
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+    masked.replace(it->first, it->second, "****");
   return masked;
+}
+
+void HidePasswordInArgument(char *argument) {
+  for (const auto &[at, length] : PasswordSpans(argument))
+    std::fill(argument + at, argument + at + length, '*');
 }
 
 std::unique_ptr<TDbCursor> TPgEngine::OpenTable(const std::string &directory,
@@ -561,12 +622,15 @@ TDbEngine &PgEngine() {
   return engine;
 }
 
-void PgCreateTable(const std::string &location, const std::string &table,
-                   const std::vector<TFieldDef> &fields) {
-  auto fail = [&](const std::string &what) {
-    throw std::runtime_error("cannot create the table '" + table + "' at " +
-                             MaskedLocation(location) + ": " + what);
-  };
+namespace {
+
+// The statements that make the table: domains shared by every table of the
+// schema (a second table finds them made), the table, and its notification
+// trigger. Empty memos and pictures are stored as null, as in the field
+// layer; amounts must be finite (NaN sorts above infinity, so the upper bound
+// refuses both).
+std::string CreateTableSql(const std::string &table, const std::vector<TFieldDef> &fields,
+                           const std::function<void(const std::string &)> &fail) {
   if (!IsPlainIdentifier(table)) fail("the name is not a plain identifier");
   std::string columns = Quoted("RecId") + " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
   for (const TFieldDef &f : fields) {
@@ -595,49 +659,177 @@ void PgCreateTable(const std::string &location, const std::string &table,
     columns += ",\n  " + n + " " + type + (f.Required ? " NOT NULL" : "");
   }
   const std::string t = Quoted(table), notify = Quoted(table + "_notify");
-  // The domains are shared by every table of the schema; a second table finds
-  // them made. Empty memos and pictures are stored as null, as in the field
-  // layer; amounts must be finite (NaN sorts above infinity, so the upper
-  // bound refuses both).
-  const std::string sql = "BEGIN;\n"
-                          "DO $$ BEGIN\n"
-                          "  CREATE DOMAIN currency AS double precision\n"
-                          "    CHECK (VALUE > '-Infinity' AND VALUE < 'Infinity');\n"
-                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
-                          "DO $$ BEGIN\n"
-                          "  CREATE DOMAIN memo AS text CHECK (length(VALUE) >= 1);\n"
-                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
-                          "DO $$ BEGIN\n"
-                          "  CREATE DOMAIN graphic AS bytea CHECK (length(VALUE) >= 1);\n"
-                          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
-                          "CREATE TABLE " +
-                          t + " (\n  " + columns +
-                          "\n);\n"
-                          "CREATE FUNCTION " +
-                          notify +
-                          "() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-                          "BEGIN PERFORM pg_notify('" +
-                          ChannelOf(table) +
-                          "', ''); RETURN NULL; END $$;\n"
-                          "CREATE TRIGGER " +
-                          notify + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + t +
-                          "\n  FOR EACH STATEMENT EXECUTE FUNCTION " + notify +
-                          "();\n"
-                          "COMMIT;";
-  TConnection conn(location, "Cannot create the table '" + table + "'");
-  try {
-    conn.Ensure();
-    PGresult *result = PQexec(conn.Handle(), sql.c_str());
-    TPgResult owned(result);
-    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) {
-      const std::string message =
-          result ? Trimmed(PQresultErrorMessage(result)) : conn.LibMessage();
-      TPgResult(PQexec(conn.Handle(), "ROLLBACK"));
-      fail(message);
+  return "DO $$ BEGIN\n"
+         "  CREATE DOMAIN currency AS double precision\n"
+         "    CHECK (VALUE > '-Infinity' AND VALUE < 'Infinity');\n"
+         "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+         "DO $$ BEGIN\n"
+         "  CREATE DOMAIN memo AS text CHECK (length(VALUE) >= 1);\n"
+         "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+         "DO $$ BEGIN\n"
+         "  CREATE DOMAIN graphic AS bytea CHECK (length(VALUE) >= 1);\n"
+         "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+         "CREATE TABLE " +
+         t + " (\n  " + columns +
+         "\n);\n"
+         "CREATE OR REPLACE FUNCTION " +
+         notify +
+         "() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+         "BEGIN PERFORM pg_notify('" +
+         ChannelOf(table) +
+         "', ''); RETURN NULL; END $$;\n"
+         "CREATE TRIGGER " +
+         notify + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + t +
+         "\n  FOR EACH STATEMENT EXECUTE FUNCTION " + notify + "();\n";
+}
+
+void AppendBigEndian(std::string &out, std::uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// Rows go to the server in the bulk copy's binary format: a header, then per
+// row the field count and each field as its length and its bytes in the
+// type's binary form (big-endian integers and doubles; text and bytes as they
+// are), sent in batches of about a megabyte.
+class TPgTableWriter::TImpl {
+public:
+  TImpl(const std::string &location, const std::string &table, const std::vector<TFieldDef> &fields)
+      : FTable(table), FLocation(location), FFields(fields),
+        FConn(location, "Cannot create the table '" + table + "'") {
+    const std::string create =
+        CreateTableSql(table, fields, [&](const std::string &what) { Fail(what); });
+    try {
+      FConn.Ensure();
+      FConn.Exec("BEGIN");
+      FConn.ExecScript(create);
+      std::string columns;
+      for (const TFieldDef &f : fields) columns += (columns.empty() ? "" : ", ") + Quoted(f.Name);
+      TPgResult copy(PQexec(
+          FConn.Handle(),
+          ("COPY " + Quoted(table) + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
+      if (!copy || PQresultStatus(copy.get()) != PGRES_COPY_IN) Fail(FConn.LibMessage());
+    } catch (const EDBEngineError &e) {
+      throw std::runtime_error(e.what());
     }
-  } catch (const EDBEngineError &e) {
-    throw std::runtime_error(e.what());
+    FBuffer.assign("PGCOPY\n\377\r\n\0", 11);
+    AppendBigEndian(FBuffer, 0, 4); // flags
+    AppendBigEndian(FBuffer, 0, 4); // header extension
   }
+
+  ~TImpl() {
+    if (FDone || !FConn.Connected()) return;
+    PQputCopyEnd(FConn.Handle(), "abandoned");
+    while (PGresult *r = PQgetResult(FConn.Handle())) PQclear(r);
+    TPgResult(PQexec(FConn.Handle(), "ROLLBACK"));
+  }
+
+  [[noreturn]] void Fail(const std::string &what) const {
+    throw std::runtime_error("cannot create the table '" + FTable + "' at " +
+                             MaskedLocation(FLocation) + ": " + what);
+  }
+
+  void Add(const TRecordValues &values) {
+    if (values.size() != FFields.size()) Fail("a record does not match the table");
+    AppendBigEndian(FBuffer, FFields.size(), 2);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const TFieldValue &v = values[i];
+      if (std::holds_alternative<std::monostate>(v)) {
+        AppendBigEndian(FBuffer, 0xFFFFFFFFu, 4);
+      } else if (auto *n = std::get_if<std::int64_t>(&v)) {
+        if (FFields[i].DataType == ftSmallint) {
+          if (*n < -32768 || *n > 32767)
+            Fail("field '" + FFields[i].Name + "': " + std::to_string(*n) +
+                 " does not fit a small integer");
+          AppendBigEndian(FBuffer, 2, 4);
+          AppendBigEndian(FBuffer, static_cast<std::uint64_t>(*n), 2);
+        } else {
+          PutDouble(static_cast<double>(*n));
+        }
+      } else if (auto *d = std::get_if<double>(&v)) {
+        PutDouble(*d);
+      } else {
+        const std::string &bytes = std::get<std::string>(v);
+        AppendBigEndian(FBuffer, bytes.size(), 4);
+        FBuffer += bytes;
+      }
+    }
+    if (FBuffer.size() >= (1u << 20)) Flush();
+  }
+
+  void Commit() {
+    AppendBigEndian(FBuffer, 0xFFFF, 2); // the end of the rows
+    Flush();
+    if (PQputCopyEnd(FConn.Handle(), nullptr) != 1) Fail(FConn.LibMessage());
+    std::string error;
+    while (PGresult *r = PQgetResult(FConn.Handle())) {
+      if (PQresultStatus(r) != PGRES_COMMAND_OK && error.empty()) error = CopyError(r);
+      PQclear(r);
+    }
+    if (!error.empty()) Fail(error + "; nothing was written");
+    try {
+      FConn.Exec("COMMIT");
+    } catch (const EDBEngineError &e) {
+      Fail(e.what());
+    }
+    FDone = true;
+  }
+
+private:
+  // The server's reason for refusing a row, with the record (the copy's line
+  // counts rows from 1) and the field it names.
+  static std::string CopyError(const PGresult *r) {
+    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const char *context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+    std::string reason = primary ? primary : Trimmed(PQresultErrorMessage(r));
+    long line = 0;
+    char column[64] = {};
+    if (context) {
+      const char *at = std::strstr(context, ", line ");
+      if (at && std::sscanf(at, ", line %ld, column %63[A-Za-z0-9_]", &line, column) >= 1)
+        return "record " + std::to_string(line) +
+               (column[0] ? ", field '" + std::string(column) + "'" : std::string()) + ": " +
+               reason;
+    }
+    return reason;
+  }
+
+  void PutDouble(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    AppendBigEndian(FBuffer, 8, 4);
+    AppendBigEndian(FBuffer, bits, 8);
+  }
+
+  void Flush() {
+    if (!FBuffer.empty() &&
+        PQputCopyData(FConn.Handle(), FBuffer.data(), static_cast<int>(FBuffer.size())) != 1)
+      Fail("the connection to the database server was lost: " + FConn.LibMessage());
+    FBuffer.clear();
+  }
+
+  std::string FTable, FLocation;
+  std::vector<TFieldDef> FFields;
+  TConnection FConn;
+  std::string FBuffer;
+  bool FDone = false;
+};
+
+TPgTableWriter::TPgTableWriter(const std::string &location, const std::string &table,
+                               const std::vector<TFieldDef> &fields)
+    : FImpl(std::make_unique<TImpl>(location, table, fields)) {}
+TPgTableWriter::~TPgTableWriter() = default;
+void TPgTableWriter::Add(const TRecordValues &values) {
+  FImpl->Add(values);
+}
+void TPgTableWriter::Commit() {
+  FImpl->Commit();
+}
+
+void PgCreateTable(const std::string &location, const std::string &table,
+                   const std::vector<TFieldDef> &fields) {
+  TPgTableWriter(location, table, fields).Commit();
 }
 
 } // namespace lp

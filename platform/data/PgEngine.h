@@ -47,6 +47,11 @@ bool IsServerLocation(const std::string &location);
 // location with no password comes back unchanged.
 std::string MaskedLocation(const std::string &location);
 
+// Overwrites, in place, each password character of a location given as a
+// program argument with '*', so that process listings (ps, /proc/PID/cmdline)
+// do not show it. Copy the argument first; other arguments are left alone.
+void HidePasswordInArgument(char *argument);
+
 // The PostgreSQL engine. OpenTable's `directory` is the connection URI. The
 // cursor it returns is a TPgCursor (see below).
 class TPgEngine : public TDbEngine {
@@ -72,14 +77,42 @@ public:
 // The process-wide PostgreSQL engine. Lives for the whole program.
 TDbEngine &PgEngine();
 
-// Creates the table `table` (a plain identifier) with these fields on the
-// server at `location`, in one transaction, with an identity column `RecId`
-// that keeps the order of insertion, the domains it needs, checks that refuse
-// what the field layer refuses (text over its size or empty, amounts that are
-// not finite, empty memos and pictures), and the trigger that notifies open
-// cursors of changes. Throws std::runtime_error with a message naming the
-// table and the masked location when the table exists or cannot be made;
-// nothing is left half made.
+// A new table on the server while it is being filled: the table, the domains
+// it needs, checks that refuse what the field layer refuses (text over its size
+// or empty, amounts that are not finite, empty memos and pictures) and the
+// trigger that notifies open cursors of changes are made in one transaction,
+// and the records stream in by the server's bulk copy in that same
+// transaction. Nothing is visible to others before Commit, and nothing is left
+// when the writer dies uncommitted (or the program is killed): a table is
+// there whole or not at all. The table gets an identity column `RecId` that
+// keeps the order of insertion.
+class TPgTableWriter {
+public:
+  // Connects and creates the table `table` (a plain identifier) with these
+  // fields. Throws std::runtime_error with a message naming the table and the
+  // masked location when the table exists already or cannot be made.
+  TPgTableWriter(const std::string &location, const std::string &table,
+                 const std::vector<TFieldDef> &fields);
+  // Rolls back unless committed.
+  ~TPgTableWriter();
+  TPgTableWriter(const TPgTableWriter &) = delete;
+  TPgTableWriter &operator=(const TPgTableWriter &) = delete;
+
+  // Adds one record, values in the order of the fields. A value the server
+  // refuses makes Commit fail (the bulk copy checks at its end), naming the
+  // server's reason. Throws when the connection is lost.
+  void Add(const TRecordValues &values);
+  // Ends the copy and commits; the table is then there with every record.
+  // Throws std::runtime_error when the server refuses (nothing is left).
+  void Commit();
+
+private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// Creates the empty table `table` at `location`: a TPgTableWriter committed
+// with no record. Throws as its constructor does.
 void PgCreateTable(const std::string &location, const std::string &table,
                    const std::vector<TFieldDef> &fields);
 

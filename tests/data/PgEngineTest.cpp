@@ -8,7 +8,9 @@
 #include "Fields.h"
 #include "PgCluster.h"
 #include "ReviewRecord.h"
+#include "TestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <memory>
@@ -298,6 +300,65 @@ TEST_F(PgTable, CursorHearsOfChangesByOthersOnly) {
   EXPECT_FALSE(own->TakeChanges());
 }
 
+// Whether the server holds the review table.
+bool ServerHasTable(const std::string &uri) {
+  PGconn *conn = PQconnectdb(uri.c_str());
+  PGresult *r = PQexec(conn, "SELECT to_regclass('tomeview') IS NOT NULL");
+  const bool has = PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "t";
+  PQclear(r);
+  PQfinish(conn);
+  return has;
+}
+
+TEST_F(PgTable, ToolCopiesACollectionBothWaysFieldForField) {
+  Cluster->Sql("DROP TABLE tomeview;", FDatabase);
+  QTemporaryDir first, second;
+  const QString uri = QString::fromStdString(Uri());
+  ASSERT_EQ(Tomeview({"sample", first.path()}).ExitCode, 0);
+  TRun up = Tomeview({"copy", first.path(), uri});
+  ASSERT_EQ(up.ExitCode, 0) << up.Err.toStdString();
+  EXPECT_EQ(up.Out, "copied 14 reviews\n");
+  TRun down = Tomeview({"copy", uri, second.path()});
+  ASSERT_EQ(down.ExitCode, 0) << down.Err.toStdString();
+
+  // Every field, covers as base64, in order.
+  const QByteArray original = Tomeview({"export", first.path(), "--format", "json"}).Out;
+  EXPECT_GT(original.size(), 14 * 1000);
+  EXPECT_EQ(Tomeview({"export", uri, "--format", "json"}).Out, original);
+  EXPECT_EQ(Tomeview({"export", second.path(), "--format", "json"}).Out, original);
+
+  // A target that exists is never overwritten.
+  TRun again = Tomeview({"copy", first.path(), uri});
+  EXPECT_EQ(again.ExitCode, 1);
+  EXPECT_TRUE(again.Err.contains("already exists")) << again.Err.toStdString();
+}
+
+TEST_F(PgTable, ToolCopyIsAllOrNothingAndHidesPasswords) {
+  Cluster->Sql("DROP TABLE tomeview;", FDatabase);
+  // A table file made by another program, without the checks: its second
+  // record's title is longer than the record allows.
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/tomeview.db";
+  ASSERT_EQ(std::system(("sqlite3 " + file +
+                         " \"CREATE TABLE tomeview (RecId INTEGER PRIMARY KEY, ISBN VARCHAR(16) "
+                         "NOT NULL, Title VARCHAR(64) NOT NULL); INSERT INTO tomeview VALUES "
+                         "(1, '1', 'Fine'), (2, '2', printf('%.70c', 'x'));\"")
+                            .c_str()),
+            0);
+  const std::string uri = Uri() + "&password=Sw0rdfish";
+  TRun r = Tomeview({"copy", dir.path(), QString::fromStdString(uri)});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(r.Err.contains("record 2")) << r.Err.toStdString();
+  EXPECT_FALSE(r.Err.contains("Sw0rdfish")) << r.Err.toStdString();
+  EXPECT_FALSE(ServerHasTable(Uri()));
+
+  TRun generated = Tomeview({"sample", QString::fromStdString(uri), "--count", "2500"});
+  ASSERT_EQ(generated.ExitCode, 0) << generated.Err.toStdString();
+  auto t = Table(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 2500);
+}
+
 TEST(PgLocation, PasswordsNeverShow) {
   struct TCase {
     const char *Location, *Shown;
@@ -313,7 +374,14 @@ TEST(PgLocation, PasswordsNeverShow) {
       {"postgresql:///reviews?service=team", "postgresql:///reviews?service=team"},
       {"postgresql://db/reviews?oldpassword=x", "postgresql://db/reviews?oldpassword=x"},
   };
-  for (const TCase &c : cases) EXPECT_EQ(MaskedLocation(c.Location), c.Shown) << c.Location;
+  for (const TCase &c : cases) {
+    EXPECT_EQ(MaskedLocation(c.Location), c.Shown) << c.Location;
+    std::string argument = c.Location;
+    HidePasswordInArgument(argument.data());
+    EXPECT_EQ(argument.size(), std::string(c.Location).size());
+    EXPECT_EQ(MaskedLocation(argument), c.Shown) << c.Location;
+    EXPECT_EQ(argument.find("s3cret"), std::string::npos) << argument;
+  }
 }
 
 TEST(PgLocation, ServerLocationsAreToldFromDirectories) {
