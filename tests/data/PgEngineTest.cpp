@@ -248,6 +248,28 @@ TEST_F(PgTable, ReadOnlyRoleBrowsesAndIsRefusedAsAnEditor) {
   EXPECT_FALSE(browser->CanModify());
 }
 
+// The roles the README sets up: an editor who may insert, update and delete
+// (nothing more: the identity column needs no rights of its own) posts,
+// changes and deletes reviews.
+TEST_F(PgTable, TheDocumentedEditorRoleCanDoAnEditorsWork) {
+  Cluster->Sql("DROP ROLE IF EXISTS ada; DROP ROLE IF EXISTS editors; CREATE ROLE editors; "
+               "CREATE ROLE ada LOGIN IN ROLE editors;",
+               FDatabase);
+  Cluster->Sql("GRANT SELECT, INSERT, UPDATE, DELETE ON tomeview TO editors;", FDatabase);
+  auto t = Table(false, "ada");
+  t->Open();
+  t->Append();
+  t->FieldByName("ISBN")->SetAsString("1");
+  t->FieldByName("Title")->SetAsString("By Ada");
+  t->Post();
+  t->Edit();
+  t->FieldByName("Title")->SetAsString("By Ada, revised");
+  t->Post();
+  EXPECT_EQ(t->RecordCount(), 1);
+  t->Delete();
+  EXPECT_TRUE(t->IsEmpty());
+}
+
 // What the field layer refuses, the server refuses too, whoever writes.
 TEST_F(PgTable, ServerChecksMatchTheRecordModel) {
   struct TCase {
