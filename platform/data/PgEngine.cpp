@@ -69,6 +69,12 @@ std::int64_t ReadBigEndian(const char *data, int bytes) {
   return static_cast<std::int64_t>(value << shift) >> shift;
 }
 
+// A result's value as bytes.
+std::string Text(const PGresult *result, int column, int row = 0) {
+  return std::string(PQgetvalue(result, row, column),
+                     static_cast<std::size_t>(PQgetlength(result, row, column)));
+}
+
 // Parameters of one statement: values as text, pictures as binary, each with
 // the type the server is told, so that no parameter is ever read as SQL.
 class TParams {
@@ -388,21 +394,33 @@ private:
   }
 
   void SetUpSession() {
-    if (FReadOnly) FConn.Exec("SET default_transaction_read_only = on");
-    FConn.Exec("LISTEN " + Quoted(ChannelOf(FTable)));
+    FConn.ExecScript((FReadOnly ? "SET default_transaction_read_only = on; " : "") +
+                     std::string("LISTEN ") + Quoted(ChannelOf(FTable)));
   }
 
   void ReadSchema() {
+    // One round trip: the columns, and on each row whether the table keeps its
+    // count and whether this role may write it.
     TParams params;
     params.AddText(Quoted(FTable));
+    params.AddText(Quoted(FTable + "_size") + "()");
     TPgResult columns =
         FConn.Run("SELECT a.attname, t.typname, a.attnotnull, a.atttypmod, "
-                  "       coalesce(a.attnum = ANY (i.indkey) AND i.indnatts = 1, false) "
+                  "       coalesce(a.attnum = ANY (i.indkey) AND i.indnatts = 1, false), "
+                  "       to_regprocedure($2) IS NOT NULL, "
+                  "       has_table_privilege(a.attrelid, 'INSERT') AND "
+                  "       has_table_privilege(a.attrelid, 'UPDATE') AND "
+                  "       has_table_privilege(a.attrelid, 'DELETE') AND NOT "
+                  "       current_setting('default_transaction_read_only')::bool "
                   "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
                   "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
                   "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
                   "ORDER BY a.attnum",
                   params);
+    if (PQntuples(columns.get()) > 0) {
+      FKeepsCount = *PQgetvalue(columns.get(), 0, 5) != 0;
+      FMayWrite = *PQgetvalue(columns.get(), 0, 6) != 0;
+    }
     std::string key;
     for (int r = 0; r < PQntuples(columns.get()); ++r) {
       const std::string name = Text(columns.get(), 0, r), type = Text(columns.get(), 1, r);
@@ -447,7 +465,10 @@ private:
     const std::string next = std::to_string(FDefs.size() + 1),
                       after = std::to_string(FDefs.size() + 2);
     FSelect = "SELECT " + columnList + ", xmin::text FROM " + table + " WHERE " + id + " = $1";
-    FCountSql = "SELECT count(*) FROM " + table;
+    // A table made by PgCreateTable keeps its count (see CountKeeperSql), so a
+    // million reviews open as fast as ten; another table is counted.
+    FCountSql =
+        FKeepsCount ? "SELECT " + Quoted(FTable + "_size") + "()" : "SELECT count(*) FROM " + table;
     FOrder = "SELECT " + id + "::int8 FROM " + table + " ORDER BY " + id + " LIMIT $1";
     FOrderAfter = "SELECT " + id + "::int8 FROM " + table + " WHERE " + id + " > $1 ORDER BY " +
                   id + " LIMIT $2";
@@ -466,14 +487,7 @@ private:
   // An editor must be able to write: refused at the open, not at the first post
   // with the user's typing in hand.
   void CheckMayWrite() {
-    TParams params;
-    params.AddText(Quoted(FTable));
-    TPgResult may = FConn.Run("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
-                              "has_table_privilege(to_regclass($1), 'UPDATE') AND "
-                              "has_table_privilege(to_regclass($1), 'DELETE') AND NOT "
-                              "current_setting('default_transaction_read_only')::bool",
-                              params);
-    if (*PQgetvalue(may.get(), 0, 0) == 0)
+    if (!FMayWrite)
       FConn.Fail("the database role may only read this table, so it cannot be edited; open it "
                  "without the editor code to browse it");
   }
@@ -525,11 +539,6 @@ private:
     return params;
   }
 
-  static std::string Text(const PGresult *result, int column, int row = 0) {
-    return std::string(PQgetvalue(result, row, column),
-                       static_cast<std::size_t>(PQgetlength(result, row, column)));
-  }
-
   TFieldValue ColumnValue(const PGresult *result, int column, int row = 0) const {
     if (PQgetisnull(result, row, column)) return {};
     const char *data = PQgetvalue(result, row, column);
@@ -551,6 +560,8 @@ private:
   bool FReadOnly;
   mutable TConnection FConn;
   std::vector<TFieldDef> FDefs;
+  bool FKeepsCount = false; // the table keeps its count (TABLE_size())
+  bool FMayWrite = false;   // the role may insert, update and delete
   static constexpr int kPage = 5000;
   std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FUpdate, FExists, FDelete,
       FPageFirst, FPageAfter;
@@ -683,6 +694,42 @@ std::string CreateTableSql(const std::string &table, const std::vector<TFieldDef
          "\n  FOR EACH STATEMENT EXECUTE FUNCTION " + notify + "();\n";
 }
 
+// The table's count, kept in a one-row table of its own by statement
+// triggers (one update per statement, however many rows it changed), and read
+// by the function TABLE_size(). Both run with their owner's rights, so a role
+// that may change the reviews needs no rights on the count, and a reader can
+// read it. Made after the table is filled, starting from its true count.
+std::string CountKeeperSql(const std::string &table, const std::string &schema) {
+  const std::string t = Quoted(schema) + "." + Quoted(table),
+                    count = Quoted(schema) + "." + Quoted(table + "_count"),
+                    size = Quoted(schema) + "." + Quoted(table + "_size");
+  auto keeper = [&](const char *op, const std::string &change, const char *transition) {
+    const std::string name = Quoted(schema) + "." + Quoted(table + "_count_" + op);
+    return "CREATE OR REPLACE FUNCTION " + name +
+           "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER\n"
+           "  SET search_path = pg_catalog, pg_temp AS $$\n"
+           "BEGIN UPDATE " +
+           count + " SET n = " + change + "; RETURN NULL; END $$;\n" + "CREATE TRIGGER " +
+           Quoted(table + "_count_" + op) + " AFTER " + op + " ON " + t + transition +
+           " FOR EACH STATEMENT EXECUTE FUNCTION " + name + "();\n";
+  };
+  // A count left by a table of the name dropped earlier counts nothing now.
+  return "DROP TABLE IF EXISTS " + count + ";\nCREATE TABLE " + count +
+         " (n bigint NOT NULL);\n"
+         "INSERT INTO " +
+         count + " SELECT count(*) FROM " + t +
+         ";\n"
+         "REVOKE ALL ON " +
+         count + " FROM PUBLIC;\n" +
+         keeper("insert", "n + (SELECT count(*) FROM added)", " REFERENCING NEW TABLE AS added") +
+         keeper("delete", "n - (SELECT count(*) FROM removed)",
+                " REFERENCING OLD TABLE AS removed") +
+         keeper("truncate", "0", "") + "CREATE OR REPLACE FUNCTION " + size +
+         "() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER\n"
+         "  SET search_path = pg_catalog, pg_temp AS $$ SELECT n FROM " +
+         count + " $$;\n";
+}
+
 void AppendBigEndian(std::string &out, std::uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -704,6 +751,8 @@ public:
       FConn.Ensure();
       FConn.Exec("BEGIN");
       FConn.ExecScript(create);
+      TPgResult schema = FConn.Run("SELECT current_schema()");
+      FSchema = Text(schema.get(), 0);
       std::string columns;
       for (const TFieldDef &f : fields) columns += (columns.empty() ? "" : ", ") + Quoted(f.Name);
       TPgResult copy(PQexec(
@@ -769,6 +818,7 @@ public:
     }
     if (!error.empty()) Fail(error + "; nothing was written");
     try {
+      FConn.ExecScript(CountKeeperSql(FTable, FSchema));
       FConn.Exec("COMMIT");
     } catch (const EDBEngineError &e) {
       Fail(e.what());
@@ -809,7 +859,7 @@ private:
     FBuffer.clear();
   }
 
-  std::string FTable, FLocation;
+  std::string FTable, FLocation, FSchema;
   std::vector<TFieldDef> FFields;
   TConnection FConn;
   std::string FBuffer;
