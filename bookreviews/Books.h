@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QSocketNotifier;
+namespace lp {
 class TComboBox;
 class TCurrencyField;
 class TDataSet;
@@ -30,6 +31,8 @@ class TScrollBox;
 class TSmallintField;
 class TStringField;
 class TTable;
+} // namespace lp
+using namespace lp;
 
 // The number of Table's current record as its engine numbers it: the sequence
 // number when the engine keeps sequence numbers (numbering kind 1), the

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   const TProgramHelp help{
       QStringLiteral("bookreviews"),

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace lp {
+
 class TField;
 class TDataLink;
 class TDataSource;
@@ -206,3 +208,5 @@ private:
   bool FReadOnly = false;
   TDbEngine *FEngine = nullptr;
 };
+
+} // namespace lp
