@@ -5,6 +5,8 @@
 
 #include "System.h"
 
+using namespace lp;
+
 // The environment variable and the settings key that name a location.
 inline constexpr const char *kDatabaseVariable = "BOOKREVIEWS_DATABASE";
 inline constexpr const char *kDatabaseSetting = "Database";

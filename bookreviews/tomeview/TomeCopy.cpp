@@ -7,6 +7,8 @@
 #include <QString>
 #include <stdexcept>
 
+using namespace lp;
+
 namespace tome {
 
 std::int64_t CopyTable(const std::string &from, const std::string &to) {
