@@ -279,6 +279,10 @@ public:
   void AppendRecord(const TRecordValues &values) override {
     RequireWritable();
     FConn.Ensure();
+    // The new record goes to the end of the order: the order is loaded first,
+    // so that nothing can fail once the insert has landed (a post reported as
+    // failed would be posted twice).
+    while (!FAllLoaded) LoadMore(static_cast<std::int64_t>(FKeys.size()) + 1);
     TPgResult row = FConn.Run(FInsert, Bind(values), "the record was not saved");
     const TBookmark added = ReadBigEndian(PQgetvalue(row.get(), 0, 0), 8);
     ++FCount;
@@ -288,16 +292,32 @@ public:
     FReadVersion = Text(row.get(), 1);
   }
 
-  void ModifyRecord(const TRecordValues &values) override {
+  void ModifyRecord(const TRecordValues &values, const TFieldMask &changed) override {
     RequireWritable();
     RequireRecord();
+    if (values.size() != FDefs.size() || changed.size() != FDefs.size())
+      FConn.Fail("the record does not match the table");
+    if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
     FConn.Ensure();
     const TBookmark key = FKeys[FIndex];
     if (FReadKey != key) ReadRecord(); // the version the caller's values stem from
-    TParams params = Bind(values);
+    // Only the changed columns are written; the version check refuses the write
+    // when anyone changed the record since it was read, whichever fields.
+    std::string assignments;
+    TParams params;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!changed[i]) continue;
+      params.AddValue(values[i], FDefs[i].DataType);
+      assignments += (assignments.empty() ? "" : ", ") + Quoted(FDefs[i].Name) + " = $" +
+                     std::to_string(params.Count());
+    }
     params.AddInt(key);
     params.AddText(FReadVersion);
-    TPgResult row = FConn.Run(FUpdate, params, "the record was not saved");
+    const std::string sql = "UPDATE " + Quoted(FTable) + " SET " + assignments + " WHERE " +
+                            FKeyColumn + " = $" + std::to_string(params.Count() - 1) +
+                            " AND xmin::text = $" + std::to_string(params.Count()) +
+                            " RETURNING xmin::text";
+    TPgResult row = FConn.Run(sql, params, "the record was not saved");
     if (PQntuples(row.get()) == 1) {
       FReadVersion = Text(row.get(), 0);
       return;
@@ -315,6 +335,7 @@ public:
     RequireWritable();
     RequireRecord();
     FConn.Ensure();
+    EnsureLoaded(FIndex + 1); // the record that takes the deleted one's place
     TParams params;
     params.AddInt(FKeys[FIndex]);
     // A record another user deleted first is gone either way.
@@ -322,7 +343,8 @@ public:
     FKeys.erase(FKeys.begin() + FIndex);
     --FCount;
     if (FIndex >= FCount) FIndex = FCount - 1;
-    if (FIndex >= 0 && !EnsureLoaded(FIndex)) FIndex = static_cast<std::int64_t>(FKeys.size()) - 1;
+    if (FIndex >= static_cast<std::int64_t>(FKeys.size()))
+      FIndex = static_cast<std::int64_t>(FKeys.size()) - 1;
   }
 
   void Refresh() override {
@@ -455,15 +477,13 @@ private:
     if (key.empty()) FConn.Fail("the table has no integer primary key to keep its order");
 
     const std::string table = Quoted(FTable), id = Quoted(key);
-    std::string columnList, placeholders, assignments;
+    FKeyColumn = id;
+    std::string columnList, placeholders;
     for (std::size_t i = 0; i < FDefs.size(); ++i) {
       const std::string sep = i ? ", " : "", n = "$" + std::to_string(i + 1);
       columnList += sep + Quoted(FDefs[i].Name);
       placeholders += sep + n;
-      assignments += sep + Quoted(FDefs[i].Name) + " = " + n;
     }
-    const std::string next = std::to_string(FDefs.size() + 1),
-                      after = std::to_string(FDefs.size() + 2);
     FSelect = "SELECT " + columnList + ", xmin::text FROM " + table + " WHERE " + id + " = $1";
     // A table made by PgCreateTable keeps its count (see CountKeeperSql), so a
     // million reviews open as fast as ten; another table is counted.
@@ -474,8 +494,6 @@ private:
                   id + " LIMIT $2";
     FInsert = "INSERT INTO " + table + " (" + columnList + ") VALUES (" + placeholders +
               ") RETURNING " + id + "::int8, xmin::text";
-    FUpdate = "UPDATE " + table + " SET " + assignments + " WHERE " + id + " = $" + next +
-              " AND xmin::text = $" + after + " RETURNING xmin::text";
     FPageFirst = "SELECT " + columnList + ", " + id + "::int8 FROM " + table + " ORDER BY " + id +
                  " LIMIT $1";
     FPageAfter = "SELECT " + columnList + ", " + id + "::int8 FROM " + table + " WHERE " + id +
@@ -560,11 +578,12 @@ private:
   bool FReadOnly;
   mutable TConnection FConn;
   std::vector<TFieldDef> FDefs;
+  std::string FKeyColumn;   // quoted
   bool FKeepsCount = false; // the table keeps its count (TABLE_size())
   bool FMayWrite = false;   // the role may insert, update and delete
   static constexpr int kPage = 5000;
-  std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FUpdate, FExists, FDelete,
-      FPageFirst, FPageAfter;
+  std::string FSelect, FCountSql, FOrder, FOrderAfter, FInsert, FExists, FDelete, FPageFirst,
+      FPageAfter;
   std::vector<TBookmark> FKeys; // the loaded prefix of the table's order
   std::int64_t FCount = 0;
   bool FAllLoaded = false;
