@@ -1,6 +1,7 @@
 #include "TomeSchema.h"
 
 #include "ReviewRecord.h"
+#include "SqliteEngine.h"
 #include "SqliteStmt.h"
 
 #include <cerrno>
@@ -63,8 +64,11 @@ std::string Schema() {
   // The index is redundant as a lookup, but a few bytes per record: SQLite
   // reads the table's order (and counts it) from it instead of walking every
   // row with its comments and cover, which makes opening a big table several
-  // times faster.
-  return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n";
+  // times faster. The file keeps its number of records, so an open need not
+  // count them.
+  return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n" +
+         SqliteRecordCountSchema("tomeview", "RecId") +
+         "INSERT INTO tomeview_count (records) VALUES (0);\n";
 }
 
 // Creates the empty review table in the file `path`, which must not exist yet,
