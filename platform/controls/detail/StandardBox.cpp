@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace lp::detail {
@@ -29,26 +30,31 @@ QMargins FrameMargins(const QWidget &Window) {
 // places it before it is sized to its text.
 class TCentredBox : public QMessageBox {
 public:
-  using QMessageBox::QMessageBox;
+  TCentredBox(Icon AIcon, const QString &Title, const QString &Text, StandardButtons Buttons)
+      : QMessageBox(AIcon, Title, Text, Buttons) {
+    // The window manager reports the frame a moment after the box is mapped;
+    // until then the guess stands, and a frame other than the one guessed
+    // moves the box once more.
+    FFrameWatch.setInterval(10);
+    QObject::connect(&FFrameWatch, &QTimer::timeout, this, [this] {
+      const QWindow *handle = windowHandle();
+      const bool framed = handle && !handle->frameMargins().isNull();
+      if (!framed && ++FFrameChecks < 100) return;
+      FFrameWatch.stop();
+      if (framed && handle->frameMargins() != FMargins) {
+        FMargins = handle->frameMargins();
+        Centre();
+      }
+    });
+  }
 
 protected:
   void showEvent(QShowEvent *Event) override {
     QMessageBox::showEvent(Event); // sizes the box to its text
     FMargins = FrameMargins(*this);
     Centre();
-  }
-  bool event(QEvent *Event) override {
-    const bool handled = QMessageBox::event(Event);
-    // Once framed, a frame other than the one guessed moves the box once more.
-    if (Event->type() == QEvent::Expose && !FFramed && windowHandle() &&
-        !windowHandle()->frameMargins().isNull()) {
-      FFramed = true;
-      if (windowHandle()->frameMargins() != FMargins) {
-        FMargins = windowHandle()->frameMargins();
-        Centre();
-      }
-    }
-    return handled;
+    FFrameChecks = 0;
+    FFrameWatch.start();
   }
 
 private:
@@ -57,13 +63,16 @@ private:
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QSize outer = size().grownBy(FMargins);
-    // A top-level window's position is that of its frame.
-    move(area.x() + (area.width() - outer.width()) / 2,
-         area.y() + (area.height() - outer.height()) / 2);
+    // The client area's place, which Qt and the window manager agree on
+    // whether or not the frame is known yet.
+    setGeometry(QRect(QPoint(area.x() + (area.width() - outer.width()) / 2 + FMargins.left(),
+                             area.y() + (area.height() - outer.height()) / 2 + FMargins.top()),
+                      size()));
   }
 
   QMargins FMargins;
-  bool FFramed = false;
+  QTimer FFrameWatch;
+  int FFrameChecks = 0;
 };
 
 } // namespace
