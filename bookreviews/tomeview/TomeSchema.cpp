@@ -194,8 +194,11 @@ TReviewInserter::TReviewInserter(sqlite3 *db) : FDb(db) {
 
 void TReviewInserter::Add(const TRecordValues &values) {
   TSqliteStmt::TReset reset(FInsert);
+  // Bound in place (the values outlive the step and the reset that unbinds
+  // them), so a big memo or cover is not copied once more.
   for (int i = 0; i < ReviewFieldCount; ++i)
-    FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType);
+    FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType,
+                      false);
   if (FInsert.Step() != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(FDb));
 }
 
