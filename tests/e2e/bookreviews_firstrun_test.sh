@@ -44,38 +44,34 @@ expect_centred() {
   fail "$2 lies $dx,$dy pixels off the work area's centre"
 }
 
+# first_start TITLE KEY ARGS...: starts the program with ARGS, expects its
+# first-run box TITLE centred, answers it with KEY and waits for the review
+# window (sets pid, win, ox, oy).
+first_start() {
+  local title=$1 key=$2
+  shift 2
+  "$work/bin/bookreviews" "$@" &
+  pid=$!
+  box=$(wait_titled "$pid" "$title") || fail "no '$title' box on a first run (${*:-read-only})"
+  expect_centred "$box" "the '$title' box"
+  xdotool windowactivate --sync "$box" key --clearmodifiers "$key"
+  win=$(lp_wait_named "$pid" "Review Database" 30) || fail "no review window (${*:-read-only})"
+  read -r ox oy < <(lp_client_origin "$win")
+  wait_active "$win" || fail "the review window did not become active"
+}
+
 # --- read-only: where the table belongs; nothing is created --------------------
-"$work/bin/bookreviews" &
-pid=$!
-box=$(wait_titled "$pid" Information) || fail "read-only: no information box on a first run"
-expect_centred "$box" "the information box"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
-win=$(lp_wait_named "$pid" "Review Database" 30) || fail "read-only: no review window"
-read -r ox oy < <(lp_client_origin "$win")
-wait_active "$win" || fail "the review window did not become active"
+first_start Information Return
 [ ! -e "$db" ] || fail "read-only: a table was created"
 stop
 echo "ok: read-only first run says where the table belongs and creates nothing"
 
 # --- editor: declining leaves nothing; accepting makes the table ---------------
-"$work/bin/bookreviews" "$code" &
-pid=$!
-box=$(wait_titled "$pid" Confirm) || fail "editor: no offer of a table on a first run"
-expect_centred "$box" "the offer"
-xdotool windowactivate --sync "$box" key --clearmodifiers Escape
-win=$(lp_wait_named "$pid" "Review Database" 30) || fail "editor: no review window"
-read -r ox oy < <(lp_client_origin "$win")
-wait_active "$win" || fail "the review window did not become active"
+first_start Confirm Escape "$code"
 [ ! -e "$db" ] || fail "editor: declining the offer created a table"
 stop
 
-"$work/bin/bookreviews" "$code" &
-pid=$!
-box=$(wait_titled "$pid" Confirm) || fail "editor: no offer of a table on the second run"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
-win=$(lp_wait_named "$pid" "Review Database" 30) || fail "editor: no review window"
-read -r ox oy < <(lp_client_origin "$win")
-wait_active "$win" || fail "the review window did not become active"
+first_start Confirm Return "$code"
 [ -f "$db" ] || fail "editor: accepting the offer made no table at $db"
 # A box over the review window is centred too.
 xdotool mousemove --sync $((ox + 400)) $((oy + 20)) click 3

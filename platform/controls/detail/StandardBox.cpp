@@ -32,19 +32,22 @@ class TCentredBox : public QMessageBox {
 public:
   TCentredBox(Icon AIcon, const QString &Title, const QString &Text, StandardButtons Buttons)
       : QMessageBox(AIcon, Title, Text, Buttons) {
-    // The window manager reports the frame a moment after the box is mapped;
-    // until then the guess stands, and a frame other than the one guessed
-    // moves the box once more.
+    // The window manager reports the frame a moment after the box is mapped,
+    // and while it reparents the box Qt may read passing values; the box
+    // follows what is reported until it has held for a tenth of a second
+    // (or a second has gone by).
     FFrameWatch.setInterval(10);
     QObject::connect(&FFrameWatch, &QTimer::timeout, this, [this] {
       const QWindow *handle = windowHandle();
-      const bool framed = handle && !handle->frameMargins().isNull();
-      if (!framed && ++FFrameChecks < 100) return;
-      FFrameWatch.stop();
-      if (framed && handle->frameMargins() != FMargins) {
-        FMargins = handle->frameMargins();
+      const QMargins margins = handle ? handle->frameMargins() : QMargins();
+      if (!margins.isNull() && margins != FMargins) {
+        FMargins = margins;
+        FSteadyChecks = 0;
         Centre();
+      } else if (!margins.isNull()) {
+        ++FSteadyChecks;
       }
+      if (FSteadyChecks >= 10 || ++FFrameChecks >= 100) FFrameWatch.stop();
     });
   }
 
@@ -53,7 +56,7 @@ protected:
     QMessageBox::showEvent(Event); // sizes the box to its text
     FMargins = FrameMargins(*this);
     Centre();
-    FFrameChecks = 0;
+    FFrameChecks = FSteadyChecks = 0;
     FFrameWatch.start();
   }
 
@@ -73,6 +76,7 @@ private:
   QMargins FMargins;
   QTimer FFrameWatch;
   int FFrameChecks = 0;
+  int FSteadyChecks = 0;
 };
 
 } // namespace
