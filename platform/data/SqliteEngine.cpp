@@ -84,7 +84,7 @@ struct TCountStatement {
 std::vector<TCountStatement> CountStatements(const std::string &table, const std::string &key) {
   const std::string count = table + "_count";
   return {
-      {count, "CREATE TABLE " + count + " (records INTEGER NOT NULL CHECK (records >= 0))"},
+      {count, "CREATE TABLE " + count + " (records INTEGER NOT NULL)"},
       {count + "_insert", "CREATE TRIGGER " + count + "_insert AFTER INSERT ON " + table +
                               " BEGIN UPDATE " + count + " SET records = records + 1; END"},
       {count + "_delete", "CREATE TRIGGER " + count + "_delete AFTER DELETE ON " + table +

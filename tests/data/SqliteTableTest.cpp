@@ -636,6 +636,23 @@ TEST(SqliteTableCount, PostsAndDeletesKeepTheKeptCount) {
   EXPECT_EQ(t->RecordCount(), before - 1);
 }
 
+// A count someone set wrong never stops a write: deleting below zero is
+// taken, and the next open counts.
+TEST(SqliteTableCount, AWrongKeptCountBlocksNoWrite) {
+  TTableDir dir;
+  RunSql(dir.Path(), "UPDATE tomeview_count SET records = 0");
+  const std::int64_t truth = TrueCount(dir.Path());
+  {
+    auto t = dir.Table(false);
+    t->Open();
+    t->First();
+    EXPECT_NO_THROW(t->Delete());
+  }
+  auto t = dir.Table(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), truth - 1);
+}
+
 // The open takes the figure the file keeps, without counting: a writer that
 // switches triggers off could leave it wrong, as it could store what the
 // schema's checks refuse.
