@@ -18,8 +18,8 @@ set -euo pipefail
 : "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
 bench=$LP_BUILD_DIR/bench-bin/bookreviews_table_bench
 tomeview=$LP_BUILD_DIR/bin/tomeview
-# The "v4" changes whenever the tool's schema does, so stale tables are not reused.
-data=$LP_BUILD_DIR/bench-data/bookreviews-v4
+# The "v5" changes whenever the tool's schema does, so stale tables are not reused.
+data=$LP_BUILD_DIR/bench-data/bookreviews-v5
 
 table() { # table NAME COUNT -> directory holding a complete table of COUNT reviews
   local dir=$data/$1
