@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+using namespace lp;
+
 namespace {
 
 std::optional<TBookStartup> gStartupOverride;

@@ -3,6 +3,8 @@
 
 #include "System.h"
 
+using namespace lp;
+
 // The directory of tomeview.db for the program whose file is ProgramFile
 // (a full path), with its trailing '/'. The program's own directory when it
 // is a directory of the user's (a build tree, a private install, an unpacked

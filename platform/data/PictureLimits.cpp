@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <cstdio>
 
+namespace lp {
+
 namespace {
 
 constexpr int kLimitMb = static_cast<int>(kPictureLimitBytes >> 20);
@@ -55,3 +57,5 @@ TPictureCheck CheckPicture(std::string_view Bytes) {
   if (reader.read().isNull()) return {pcNoPicture, {}};
   return {};
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 // The most bytes a picture may have, as a file and once decoded in memory:
 // 256 MiB, the limit Qt's image reader keeps by default, which stops a
 // damaged or hostile file from exhausting memory. Pictures are decoded whole
@@ -27,3 +29,5 @@ TPictureCheck CheckPictureSize(std::int64_t FileBytes);
 // The check of a picture file's whole contents: its size, the size it
 // decodes to (from its header, before decoding), and that it decodes.
 TPictureCheck CheckPicture(std::string_view Bytes);
+
+} // namespace lp

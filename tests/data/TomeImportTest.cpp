@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace lp;
+
 namespace {
 
 std::string Path(const QTemporaryDir &dir, const char *name) {
