@@ -22,14 +22,19 @@
 #include "SplashFm.h"
 #include "SysUtils.h"
 #include "TableLocation.h"
+#include "TomeSchema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
 
 using namespace lp;
 
@@ -52,6 +57,42 @@ String ReviewerCaption() {
 // The information box; its lines are separated by a lone carriage return.
 void ShowInformation(const String &Text) {
   MessageDlg(Text, mtInformation, mbOK, 0);
+}
+
+// True when nothing at all stands at Path (not even a broken link): the
+// table has never been made there, as on a program's first run.
+bool NothingAt(const String &Path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(Path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+// A first run, with no table where the program looks for it. An editor is
+// offered an empty one there (the directory is made as needed); a browser is
+// told where the table is looked for and how to make one. True when a table
+// now stands there.
+bool OfferNewTable(const TTableLocation &Location, const String &ProgramDir, bool Editor) {
+  const String path = Location.Directory + QStringLiteral("tomeview.db");
+  if (!Editor) {
+    const String tool = ProgramDir + QStringLiteral("tomeview");
+    ShowInformation(
+        MissingTableAdvice(Location, QFile::exists(tool) ? tool : QStringLiteral("tomeview")));
+    return false;
+  }
+  const String cr(u'\r');
+  if (MessageDlg(QStringLiteral("There is no review table yet. bookreviews looks for it at") + cr +
+                     path + cr + cr + QStringLiteral("Create an empty table there?"),
+                 mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return false;
+  if (!QDir().mkpath(Location.Directory))
+    throw Exception(QStringLiteral("Cannot make the directory %1 for the review table")
+                        .arg(Location.Directory));
+  try {
+    tome::TNewTable table(QFile::encodeName(Location.Directory).toStdString(), "create");
+    table.Publish();
+  } catch (const std::runtime_error &e) {
+    throw Exception(QString::fromUtf8(e.what()));
+  }
+  return true;
 }
 
 // The persistent field object of the review field Name, as CreateFields made it.
@@ -397,10 +438,17 @@ void TBookForm::FormCreate(TObject *) {
   }
 
   const String chosen = DatabaseLocation();
-  Table1->SetDatabaseName(chosen.isEmpty() ? ReviewTableLocation(startup.ProgramFile).Directory
-                                           : chosen);
+  const TTableLocation location = ReviewTableLocation(startup.ProgramFile);
+  Table1->SetDatabaseName(chosen.isEmpty() ? location.Directory : chosen);
   WatchChanges();
-  Table1->Open();
+  try {
+    Table1->Open();
+  } catch (const Exception &) {
+    if (!chosen.isEmpty() || !NothingAt(location.Directory + Table1->TableName())) throw;
+    // Rather than the engine's "cannot open the file", say what to do.
+    const String programDir = startup.ProgramFile.left(startup.ProgramFile.lastIndexOf(u'/') + 1);
+    if (OfferNewTable(location, programDir, FUpdateLock == 0)) Table1->Open();
+  }
 }
 
 void TBookForm::FormCloseQuery(TObject *, bool &) {

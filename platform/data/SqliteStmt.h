@@ -59,15 +59,19 @@ public:
   void BindNull(int i) { sqlite3_bind_null(FStmt, i); }
   void BindInt64(int i, std::int64_t v) { sqlite3_bind_int64(FStmt, i, v); }
   void BindDouble(int i, double v) { sqlite3_bind_double(FStmt, i, v); }
-  void BindText(int i, const std::string &v) {
-    sqlite3_bind_text64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // Copy false: SQLite reads the bytes where they are, which spares a copy of
+  // a big value; they must then stay unchanged until the statement is reset.
+  void BindText(int i, const std::string &v, bool Copy = true) {
+    sqlite3_bind_text64(FStmt, i, v.data(), v.size(), Copy ? SQLITE_TRANSIENT : SQLITE_STATIC,
+                        SQLITE_UTF8);
   }
-  void BindBlob(int i, const std::string &v) {
-    sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT);
+  void BindBlob(int i, const std::string &v, bool Copy = true) {
+    sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), Copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
   }
   // Binds a field value by its kind: empty as NULL, integers, floating point,
   // and bytes as a blob for a picture field (Type ftGraphic), else as text.
-  void BindValue(int i, const TFieldValue &v, TFieldType Type) {
+  // Copy: as for BindText.
+  void BindValue(int i, const TFieldValue &v, TFieldType Type, bool Copy = true) {
     if (std::holds_alternative<std::monostate>(v))
       BindNull(i);
     else if (auto *n = std::get_if<std::int64_t>(&v))
@@ -75,9 +79,9 @@ public:
     else if (auto *d = std::get_if<double>(&v))
       BindDouble(i, *d);
     else if (Type == ftGraphic)
-      BindBlob(i, std::get<std::string>(v));
+      BindBlob(i, std::get<std::string>(v), Copy);
     else
-      BindText(i, std::get<std::string>(v));
+      BindText(i, std::get<std::string>(v), Copy);
   }
 
   int ColumnType(int i) { return sqlite3_column_type(FStmt, i); }

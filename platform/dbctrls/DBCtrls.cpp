@@ -206,6 +206,10 @@ void TDBEdit::DataChange() {
   FEdit->setAlignment(IsNumeric(field) && !FFocused ? Qt::AlignRight | Qt::AlignVCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter);
   ShowText(editing ? field->EditText() : field->DisplayText());
+  // A value wider than the box shows its start ("$ 1,234,567.00" is read
+  // from the left); setting the text would leave the cursor, and the view,
+  // at its end. In the focused box the cursor stays where typing goes on.
+  if (!FFocused) FEdit->setCursorPosition(0);
 }
 
 void TDBEdit::UpdateData() {
@@ -216,14 +220,18 @@ void TDBEdit::DoEnter() {
   FFocused = true;
   // Switch to the editable form of the value ("1234.50" for a price).
   if (!FDataLink.IsModified()) DataChange();
+  // Typing goes on at the end, as in any box given the focus, unless the
+  // text was selected whole (Tab) or a click places the cursor afterwards.
+  if (!FEdit->hasSelectedText()) FEdit->end(false);
   TWinControl::DoEnter();
 }
 
 void TDBEdit::DoExit() {
   TFieldTextControl::DoExit();
   FFocused = false;
-  // Back to the display form ("$ 1,234.50").
+  // Back to the display form ("$ 1,234.50"), seen from its start.
   if (!FDataLink.IsModified()) DataChange();
+  FEdit->setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------------------

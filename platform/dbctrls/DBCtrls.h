@@ -116,7 +116,8 @@ private:
 // modified it shows the field's EditText (a price as "1234.50"), otherwise its
 // DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size,
 // counted in characters as the field counts them; a stored text is always
-// shown whole. Text, read and set, is the text the box shows; setting it from
+// shown whole; a value wider than the box is shown from its start while the
+// box does not have the focus. Text, read and set, is the text the box shows; setting it from
 // code marks the box as changed like typing does, but does not itself start
 // editing.
 class TDBEdit : public TFieldTextControl {
