@@ -306,6 +306,9 @@ void TBookForm::CreateComponents() {
   OpenDialog1->SetFilter(QStringLiteral("bitmap files|*.bmp"));
   OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
+  // Shift+F10 or the Menu key reaches the menu from every control that has
+  // no menu of its own (edits keep their editing menu).
+  SetPopupMenu(PopupMenu1);
   SetActiveControl(Panel1);
 }
 
@@ -417,7 +420,8 @@ void TBookForm::UpdateDataOnScreen() {
     group->SetCaption(IntToStr(value));
   }
   LevelComboBox->SetItemIndex(Table1Level->AsInteger() - 1);
-  if (isVisible()) Panel1->SetFocus();
+  // A keyboard user moving through the records keeps the navigator.
+  if (isVisible() && !DBNavigator->Focused()) Panel1->SetFocus();
 }
 
 void TBookForm::Table1After(TDataSet *) {

@@ -6,8 +6,10 @@
 
 #include <memory>
 
-// A drawn button (never focused) that shows a glyph on a raised face, sunken
-// while the mouse holds it or while it is Down.
+// A drawn button that shows a glyph on a raised face, sunken while the mouse
+// holds it or while it is Down. Tab reaches it (a click does not take the
+// focus); the focused button shows a dotted frame, and Space or Return
+// presses it as a click does.
 //
 // Glyph: a copy of the bitmap given to SetGlyph, owned by the button. The
 // colour of its bottom-left pixel is transparent (the face shows through).
@@ -54,6 +56,7 @@ protected:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void EnabledChanged() override;
+  bool DispatchEvent(QEvent *Event, QWidget *Target) override;
 
 private:
   enum TGlyphState { gsUp, gsDisabled, gsPressed, gsDown };
@@ -61,6 +64,8 @@ private:
   // there is no glyph.
   QImage GlyphImage(TGlyphState State) const;
   void ReleaseOthersInGroup();
+  // A click's change of Down in a group (none without a group).
+  void ToggleInGroup();
 
   std::unique_ptr<TBitmap> FGlyph;
   int FNumGlyphs = 1;

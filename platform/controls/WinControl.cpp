@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "SysUtils.h"
 
+#include <QApplication>
 #include <algorithm>
 
 // ---------------------------------------------------------------------------
@@ -60,13 +61,20 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
   if (!CanFocus())
     throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+  FocusFor(Qt::OtherFocusReason);
+}
+
+void TWinControl::FocusFor(Qt::FocusReason Reason) {
   QWidget *target = FNative ? FNative : this;
-  target->setFocus(Qt::OtherFocusReason);
+  target->setFocus(Reason);
   if (TWinControl *form = GetParentForm(); form && form != this) form->ControlFocused(this);
 }
 
 bool TWinControl::Focused() const {
-  return hasFocus() || (FNative && FNative->hasFocus());
+  // A compound native widget (a radio group) holds the focus in one of its
+  // parts.
+  const QWidget *focus = QApplication::focusWidget();
+  return hasFocus() || (focus && (focus == this || IsNativePart(focus)));
 }
 
 void TWinControl::Loaded() {
