@@ -161,7 +161,10 @@ void TCalendar::KeyDown(Word &Key, TShiftState Shift) {
   // The grid's own arrow handling stops at the grid's edge; a calendar moves
   // by days instead, so it goes to the control's key handling directly.
   TCustomControl::KeyDown(Key, Shift);
-  int days = 0;
+  const bool ctrl = Shift & ssCtrl;
+  int days = 0, months = 0;
+  int y = FYear, m = FMonth, d = FDay;
+  const int column = ((FDay - FMonthOffset) % 7 + 7) % 7;
   switch (Key) {
   case VK_LEFT:
     days = -1;
@@ -175,18 +178,43 @@ void TCalendar::KeyDown(Word &Key, TShiftState Shift) {
   case VK_DOWN:
     days = 7;
     break;
+  case VK_PRIOR:
+    months = ctrl ? -12 : -1;
+    break;
+  case VK_NEXT:
+    months = ctrl ? 12 : 1;
+    break;
+  case VK_HOME:
+    // The week's first day (within the month); with Ctrl the month's.
+    d = ctrl ? 1 : std::max(1, FDay - column);
+    break;
+  case VK_END:
+    d = ctrl ? DaysThisMonth() : std::min(DaysThisMonth(), FDay + 6 - column);
+    break;
   default:
     return;
   }
   Key = 0;
   if (FReadOnly) return;
-  TDateTime target = 0;
-  if (!TryEncodeDate(FYear, FMonth, FDay, target)) return;
-  int y = 0, m = 0, d = 0;
-  DecodeDate(target + days, y, m, d);
-  TDateTime check = 0;
-  if (!TryEncodeDate(y, m, d, check)) return; // past the calendar's range
+  if (months != 0) {
+    // Paging by month or year keeps the day number, lowered to the month's
+    // last day; the ends of the calendar's range stop it.
+    const int index = FYear * 12 + (FMonth - 1) + months;
+    y = index / 12;
+    m = index % 12 + 1;
+    if (y < MinYear || y > MaxYear) return;
+    d = std::min(FDay, DaysPerMonth(y, m));
+  } else if (days != 0) {
+    TDateTime target = 0;
+    if (!TryEncodeDate(FYear, FMonth, FDay, target)) return;
+    DecodeDate(target + days, y, m, d);
+    TDateTime check = 0;
+    if (!TryEncodeDate(y, m, d, check)) return; // past the calendar's range
+  }
+  if (y == FYear && m == FMonth && d == FDay) return;
   ChangeDate(y, m, d, true);
+  // A day chosen from the keyboard is chosen as by a click on it.
+  Click();
 }
 
 void TCalendar::Resize() {

@@ -29,9 +29,14 @@ constexpr int CellDayNumber(int ACol, int ARow, int Offset) {
 //
 // Dates run from 1 January 1 to 31 December 9999. A date change (writing
 // Year, Month, Day or UseCurrentDate, month and year navigation, a click on a
-// day, the arrow keys) recomputes the layout, requests a repaint and raises
+// day, the keys) recomputes the layout, requests a repaint and raises
 // OnChange, in that order; a write that leaves the date as it was does none
 // of this.
+//
+// Keys (none while ReadOnly): the arrows move by a day or a week, Page
+// Up/Down by a month, Ctrl+Page Up/Down by a year, Home/End to the first or
+// last day of the week in the month, Ctrl+Home/End of the month. A day
+// changed from the keyboard raises OnClick after OnChange, as a click does.
 class TCalendar : public TCustomGrid {
 public:
   // Today's month with today current, UseCurrentDate true, StartOfWeek 0,

@@ -10,12 +10,16 @@
 
 // The control that holds the keyboard focus, by name: the focused widget
 // itself or the control whose native widget (or a part of it) has it. A
-// control without a name is shown by its hint in angle brackets; "" when
-// nothing has the focus.
+// control owned by another control (a toolbar's button) is named
+// "Owner.Name"; "" when nothing has the focus.
 inline QString FocusedControlName() {
-  for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
-    if (auto *c = dynamic_cast<TControl *>(w))
-      return c->Name().isEmpty() ? QStringLiteral("<%1>").arg(c->Hint()) : c->Name();
+  for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    auto *c = dynamic_cast<TControl *>(w);
+    if (!c) continue;
+    auto *owner = dynamic_cast<TControl *>(c->Owner());
+    if (owner && !owner->isWindow()) return owner->Name() + "." + c->Name();
+    return c->Name();
+  }
   return QString();
 }
 

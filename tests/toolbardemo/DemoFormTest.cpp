@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "CheckBox.h"
 #include "FloatTest.h"
+#include "FocusRing.h"
 #include "ImageList.h"
 #include "Panel.h"
 #include "ScrollBox.h"
@@ -281,3 +282,40 @@ TEST(ShowHideDialog, ABoxWithoutItsToolbarIsRefusedAndChangesNothing) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The keyboard
+
+TEST(DemoFormKeys, TabWalksEveryButtonAndBoxOfTheWindowAsARing) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  const QStringList buttons{"C_NEW",  "C_OPEN", "C_SAVE", "C_PRINT", "C_PREVIEW",
+                            "C_SEND", "C_CUT",  "C_COPY", "C_PASTE", "C_HELP"};
+  QStringList ring;
+  for (const QString &b : buttons) ring << "FloatPnl1." + b;
+  ring << "FloatPnl1.C_FONT";
+  for (const QString &b : buttons) ring << "FloatPnl2." + b;
+  ring << "FloatPnl3.C_FONT"
+       << "FloatPnl3.C_SIZE"
+       << "Button3";
+  ExpectRing(demo.Form->Button3, QStringList{ring.back()} + ring.mid(0, ring.size() - 1));
+}
+
+TEST(DemoFormKeys, TabWalksTheShowHideDialogAndEscapeClosesIt) {
+  TDemo demo;
+  bool closed = false;
+  QTimer::singleShot(0, [&closed] {
+    TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ExpectRing(dialog->cmdClose,
+               {"cmdClose", "sbxCheckBoxes.ckb0", "sbxCheckBoxes.ckb1", "sbxCheckBoxes.ckb2"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The modal loop ends once this step returns.
+    closed = dialog->ModalResult() == mrOk;
+    if (!closed) dialog->Close();
+  });
+  ShowToolbarsDialog();
+  EXPECT_TRUE(closed);
+}
