@@ -319,3 +319,68 @@ TEST(DemoFormKeys, TabWalksTheShowHideDialogAndEscapeClosesIt) {
   ShowToolbarsDialog();
   EXPECT_TRUE(closed);
 }
+
+namespace {
+// Opens the toolbars' menu by Shift+F10 on the focused control and types
+// Keys into it; the chosen move happens in the event loop after.
+void ChooseFromToolbarMenu(std::initializer_list<Qt::Key> Keys) {
+  QTimer::singleShot(0, [Keys = std::vector<Qt::Key>(Keys)] {
+    QWidget *menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    for (Qt::Key key : Keys) QTest::keyClick(menu, key);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST(DemoFormKeys, TheToolbarMenuDocksAtEachEdgeFloatsAndHides) {
+  TDemo demo;
+  TFloatPnl *toolbar = demo.Form->FloatPnl1;
+  const struct {
+    const char *Name;
+    Qt::Key Key;
+    TDropPosition Place;
+    const char *Dock; // null: floating
+  } rows[] = {
+      {"left", Qt::Key_L, dpLeft, "FloatDockLeft"},
+      {"right", Qt::Key_R, dpRight, "FloatDockRight"},
+      {"bottom", Qt::Key_B, dpBottom, "FloatDockBottom"},
+      {"float", Qt::Key_F, dpFloat, nullptr},
+      {"top", Qt::Key_T, dpTop, "FloatDockTop"},
+  };
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  toolbar->SelectNext(true);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(toolbar->isAncestorOf(QApplication::focusWidget()));
+    ChooseFromToolbarMenu({row.Key});
+    EXPECT_EQ(toolbar->DropPos(), row.Place);
+    if (row.Dock)
+      EXPECT_EQ(toolbar->Parent(), Dock(demo.Form, row.Dock));
+    else
+      EXPECT_EQ(toolbar->Parent(), toolbar->FloatWindow());
+    EXPECT_TRUE(toolbar->isVisible());
+    QApplication::setActiveWindow(toolbar->window());
+  }
+  // The first entry is the first toolbar, checked: choosing it hides it.
+  ChooseFromToolbarMenu({Qt::Key_Down, Qt::Key_Return});
+  EXPECT_FALSE(toolbar->VisibleDock());
+}
+
+TEST(DemoFormKeys, SpaceAndReturnPressTheFocusedSpeedButton) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  TFloatPnl *toolbar = demo.Form->FloatPnl1;
+  QStringList pressed;
+  toolbar->OnButtonClick = [&pressed](TObject *Sender) {
+    pressed << dynamic_cast<TComponent *>(Sender)->Name();
+  };
+  toolbar->SelectNext(true);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(pressed, QStringList({"C_NEW", "C_OPEN"}));
+}
