@@ -189,6 +189,7 @@ void TBookForm::CreateComponents() {
   DBNavigator->SetShowHint(true);
   DBNavigator->OnClick = Bind(this, &TBookForm::DBNavigatorClick);
   DBNavigator->SetTabOrder(0);
+  DBNavigator->SetAccessibleName(QStringLiteral("Reviews"));
 
   Panel2 = CreateControl<TPanel>(this, "Panel2", this, 0, 41, 632, 412);
   Panel2->SetAlign(alClient);
@@ -270,6 +271,9 @@ void TBookForm::CreateComponents() {
                  QStringLiteral("Good"), QStringLiteral("Best")});
     g->OnClick = Bind(this, &TBookForm::DataOnScreenChanged);
     g->SetTabOrder(9 + i);
+    // The label names the group for a screen reader (its caption shows the
+    // stored value).
+    l->SetFocusControl(g);
     *groups[i] = g;
   }
 
@@ -291,6 +295,7 @@ void TBookForm::CreateComponents() {
   Bold(DBImage1);
   DBImage1->SetTabOrder(6);
   DBImage1->OnDblClick = Bind(this, &TBookForm::DBImage1DblClick);
+  Label7->SetFocusControl(DBImage1);
 
   DBMemo1 = CreateControl<TDBMemo>(this, "DBMemo1", ScrollBox, 6, 283, 607, 113);
   DBMemo1->SetDataSource(DataSource1);

@@ -95,3 +95,56 @@ void TColorCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawS
   const int y = ARect.Top + (ARect.Height() - canvas->TextHeight(text)) / 2;
   canvas->TextOut(x, y, text);
 }
+
+namespace {
+String ColorWords(TColor Color) {
+  static const struct {
+    TColor Color;
+    const char *Name;
+  } named[] = {
+      {clBlack, "black"},   {clMaroon, "maroon"},   {clGreen, "green"}, {clOlive, "olive"},
+      {clNavy, "navy"},     {clPurple, "purple"},   {clTeal, "teal"},   {clGray, "grey"},
+      {clSilver, "silver"}, {clRed, "red"},         {clLime, "lime"},   {clYellow, "yellow"},
+      {clBlue, "blue"},     {clFuchsia, "fuchsia"}, {clAqua, "aqua"},   {clWhite, "white"}};
+  for (const auto &n : named)
+    if (n.Color == Color) return QString::fromLatin1(n.Name);
+  const QColor c = ColorToQColor(Color);
+  return QStringLiteral("red %1, green %2, blue %3").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+String PatternWords(TBrushStyle Style) {
+  switch (Style) {
+  case bsSolid:
+    return QStringLiteral("solid");
+  case bsClear:
+    return QStringLiteral("no fill");
+  case bsHorizontal:
+    return QStringLiteral("horizontal lines");
+  case bsVertical:
+    return QStringLiteral("vertical lines");
+  case bsFDiagonal:
+    return QStringLiteral("diagonal lines falling");
+  case bsBDiagonal:
+    return QStringLiteral("diagonal lines rising");
+  case bsCross:
+    return QStringLiteral("cross-hatch");
+  case bsDiagCross:
+    return QStringLiteral("diagonal cross-hatch");
+  }
+  return String();
+}
+} // namespace
+
+String TColorCalendar::CellDescription(int ACol, int ARow) const {
+  const int day = DayOfCell(ACol, ARow);
+  if (day < 1) return String();
+  const TBrushStyle style = FDayBrushStyles[Slot(day)];
+  String words = style == bsClear ? PatternWords(style)
+                                  : ColorWords(FDayColors[Slot(day)]) + QStringLiteral(", ") +
+                                        PatternWords(style);
+  if (OnDescribeDay) {
+    auto *self = const_cast<TColorCalendar *>(this);
+    CallGuarded(self, [&] { OnDescribeDay(self, day, words); });
+  }
+  return words;
+}

@@ -1,5 +1,7 @@
 #include "Calendar.h"
 
+#include "Accessible.h"
+
 #include "ScopedValue.h"
 
 #include <QLocale>
@@ -215,6 +217,47 @@ void TCalendar::KeyDown(Word &Key, TShiftState Shift) {
   ChangeDate(y, m, d, true);
   // A day chosen from the keyboard is chosen as by a click on it.
   Click();
+}
+
+String TCalendar::CellDescription(int, int) const {
+  return String();
+}
+
+QAccessibleInterface *TCalendar::CreateAccessible() {
+  std::vector<TControlPartAccessible::TPart> parts;
+  for (int r = 0; r < 7; ++r) {
+    for (int c = 0; c < 7; ++c) {
+      TControlPartAccessible::TPart part;
+      part.Role = r == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+      part.Name = [this, c, r] { return CellText(c, r); };
+      part.Description = [this, c, r] {
+        return r == 0 || CellText(c, r).isEmpty() ? String() : CellDescription(c, r);
+      };
+      part.State = [this, c, r] {
+        QAccessible::State s;
+        if (r > 0 && !CellText(c, r).isEmpty()) {
+          s.selectable = true;
+          s.selected = c == Col() && r == Row();
+          s.focused = s.selected && hasFocus();
+        }
+        return s;
+      };
+      part.Rect = [this, c, r] {
+        const TRect cell = CellRect(c, r);
+        return QRect(cell.Left, cell.Top, cell.Width(), cell.Height());
+      };
+      if (r > 0)
+        part.Press = [this, c, r] {
+          if (FReadOnly || CellText(c, r).isEmpty()) return;
+          ChangeDate(FYear, FMonth, CellDayNumber(c, r, FMonthOffset), true);
+          Click();
+        };
+      parts.push_back(std::move(part));
+    }
+  }
+  return new TCompoundAccessible(this, QAccessible::Table, std::move(parts), [this] {
+    return QLocale().standaloneMonthName(FMonth) + u' ' + QString::number(FYear);
+  });
 }
 
 void TCalendar::Resize() {

@@ -101,6 +101,11 @@ public:
   // Raised after every date change (see the class comment).
   TNotifyEvent OnChange;
 
+  // A table named by the month on show ("January 2024"): a header cell per
+  // weekday, then a cell per day slot named by its day number (blank slots
+  // unnamed), the current day selected, each described by CellDescription.
+  QAccessibleInterface *CreateAccessible() override;
+
 protected:
   // Only cells with a day number, and only while ReadOnly is false or the
   // calendar itself moves the current cell.
@@ -118,6 +123,9 @@ protected:
   void Resize() override;
   // Raises OnChange.
   virtual void Change();
+  // Words for what a cell shows beyond its text, for assistive technology
+  // (a colour calendar names its fill); "" by default.
+  virtual String CellDescription(int ACol, int ARow) const;
 
 private:
   void ChangeDate(int AYear, int AMonth, int ADay, bool ClearUseCurrentDate);

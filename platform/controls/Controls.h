@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QAccessibleInterface;
 class QKeyEvent;
 
 class TWinControl;
@@ -230,6 +231,11 @@ public:
   // The form this control is on (the top-level TCustomForm), or null.
   TCustomForm *GetParentForm() const;
 
+  // The control as assistive technology sees it (see Accessible.h); Qt
+  // calls this once, when it first asks, and owns the result. Override to
+  // give another role or the control's drawn parts.
+  virtual QAccessibleInterface *CreateAccessible();
+
   // Whether Tab stops here: a windowed control with TabStop that can take the
   // focus now, or a drawn control that takes the focus from the keyboard
   // (Qt::TabFocus in its focus policy) while it shows and is enabled.
@@ -384,6 +390,10 @@ public:
   // when the ring has no stop.
   bool SelectNext(bool GoForward);
   bool IsTabStop() const override;
+
+  // The name assistive technology gives the control (a label that names it
+  // sets its caption here), also on a hosted native widget.
+  void SetAccessibleName(const String &Value);
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

@@ -105,6 +105,13 @@ void TSpeedButton::ToggleInGroup() {
   }
 }
 
+void TSpeedButton::Press() {
+  if (!Enabled()) return;
+  ToggleInGroup();
+  Invalidate();
+  Click();
+}
+
 bool TSpeedButton::DispatchEvent(QEvent *Event, QWidget *Target) {
   if (Target == this) {
     switch (Event->type()) {
@@ -114,10 +121,7 @@ bool TSpeedButton::DispatchEvent(QEvent *Event, QWidget *Target) {
       const bool press =
           ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
       if (!press || (ke->modifiers() & ~Qt::KeypadModifier) || !Enabled()) break;
-      // As a click: the group first, then OnClick.
-      ToggleInGroup();
-      Invalidate();
-      Click();
+      Press();
       return true;
     }
     case QEvent::FocusIn:

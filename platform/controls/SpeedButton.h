@@ -49,6 +49,9 @@ public:
   void SetDown(bool Value);
   bool AllowAllUp() const { return FAllowAllUp; }
   void SetAllowAllUp(bool Value);
+  // Presses the button as a click does (the group first, then OnClick);
+  // nothing while it is disabled.
+  void Press();
 
 protected:
   void Paint() override;

@@ -92,6 +92,11 @@ void TWinControl::Resize() {
   TControl::Resize();
 }
 
+void TWinControl::SetAccessibleName(const String &Value) {
+  setAccessibleName(Value);
+  if (FNative) FNative->setAccessibleName(Value);
+}
+
 bool TWinControl::IsNativePart(const QWidget *Widget) const {
   return FNative && (Widget == FNative || FNative->isAncestorOf(Widget));
 }

@@ -1,5 +1,7 @@
 #include "DBNavigator.h"
 
+#include "Accessible.h"
+
 #include "DataSource.h"
 #include "Dialogs.h"
 #include "Panel.h"
@@ -250,6 +252,31 @@ void TDBNavigator::KeyDown(Word &Key, TShiftState Shift) {
     return;
   }
   Key = 0;
+}
+
+QAccessibleInterface *TDBNavigator::CreateAccessible() {
+  std::vector<TControlPartAccessible::TPart> parts;
+  for (int i = 0; i < NavButtonCount; ++i) {
+    const auto b = static_cast<TNavigateBtn>(i);
+    TControlPartAccessible::TPart part;
+    part.Role = QAccessible::Button;
+    part.Name = [this, i] { return i < FHints.size() ? FHints[i].section(u'|', 0, 0) : String(); };
+    part.State = [this, b] {
+      QAccessible::State s;
+      s.invisible = !ButtonVisible(b);
+      s.disabled = !ButtonEnabled(b);
+      s.focusable = true;
+      s.focused = hasFocus() && FFocusedButton == b;
+      return s;
+    };
+    part.Rect = [this, b] {
+      const TRect r = ButtonRect(b);
+      return QRect(r.Left + BorderInset(), r.Top + BorderInset(), r.Width(), r.Height());
+    };
+    part.Press = [this, b] { BtnClick(b); };
+    parts.push_back(std::move(part));
+  }
+  return new TCompoundAccessible(this, QAccessible::Grouping, std::move(parts));
 }
 
 bool TDBNavigator::DispatchEvent(QEvent *Event, QWidget *Target) {

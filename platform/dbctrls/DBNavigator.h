@@ -81,6 +81,9 @@ public:
   // Presses a button as the user does: nothing when it is hidden or disabled;
   // otherwise its action, then OnClick.
   void BtnClick(TNavigateBtn Button);
+  // A group of buttons named by their hints, each with its enabled,
+  // visible and keyboard-focus state and a press action.
+  QAccessibleInterface *CreateAccessible() override;
 
   // Hides TControl::OnClick: the navigator's click names the button.
   TNavClick OnClick;
