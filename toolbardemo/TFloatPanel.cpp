@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <algorithm>
 
+using namespace lp;
+
 namespace {
 
 // Layout of a build, in pixels.

@@ -4,6 +4,8 @@
 
 #include "PopupMenu.h"
 
+using namespace lp;
+
 // A menu for toolbars: give it as PopupMenu to each toolbar. Opened on a
 // toolbar (Shift+F10 or the Menu key on one of its controls, a right click on
 // one of its buttons), it lists every toolbar of ToolbarList, checked while it

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QWindow>
 
+namespace lp {
+
 String StripAccessKey(const String &Caption) {
   String text;
   for (qsizetype i = 0; i < Caption.size(); ++i) {
@@ -294,3 +296,5 @@ QAccessibleInterface *TCompoundAccessible::childAt(int X, int Y) const {
   }
   return nullptr;
 }
+
+} // namespace lp

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace lp {
+
 // The interface of one control, made by TControl::CreateAccessible when Qt
 // first asks for it; Qt owns it and drops it with the control.
 //
@@ -96,3 +98,5 @@ void InstallLayerAccessibility();
 
 // The caption without its access-key marks ("&Close" -> "Close", "&&" -> "&").
 String StripAccessKey(const String &Caption);
+
+} // namespace lp

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QToolTip>
 
+namespace lp {
+
 using lp::detail::ShiftState;
 
 bool TControl::event(QEvent *Event) {
@@ -26,7 +28,7 @@ bool TControl::event(QEvent *Event) {
   try {
     handled = DispatchEvent(Event, this);
   } catch (...) {
-    ::HandleException(this);
+    lp::HandleException(this);
     return true;
   }
   return handled || QWidget::event(Event);
@@ -37,7 +39,7 @@ bool TControl::eventFilter(QObject *Watched, QEvent *Event) {
   try {
     return DispatchEvent(Event, static_cast<QWidget *>(Watched));
   } catch (...) {
-    ::HandleException(this);
+    lp::HandleException(this);
     return true;
   }
 }
@@ -233,3 +235,5 @@ bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     return TControl::DispatchEvent(Event, Target);
   }
 }
+
+} // namespace lp

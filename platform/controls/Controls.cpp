@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <algorithm>
 
+namespace lp {
+
 Qt::CursorShape CursorShape(TCursor Cursor) {
   switch (Cursor) {
   case crNone:
@@ -368,3 +370,5 @@ void TControl::EnabledChanged() {
 }
 void TControl::VisibleChanged() {}
 void TControl::PaintControl(QPainter &) {}
+
+} // namespace lp

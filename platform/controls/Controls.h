@@ -11,6 +11,8 @@
 class QAccessibleInterface;
 class QKeyEvent;
 
+namespace lp {
+
 class TWinControl;
 class TCustomForm;
 
@@ -538,3 +540,5 @@ TPoint CursorPos();
 // The TControl that stands for a widget: the widget itself or the nearest
 // control above it (a native widget hosted by a control). Null when none.
 TControl *FindControl(QWidget *Widget);
+
+} // namespace lp

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
+namespace lp {
+
 using lp::detail::ShiftState;
 using lp::detail::VirtualKey;
 
@@ -108,3 +110,5 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
   }
   return false;
 }
+
+} // namespace lp

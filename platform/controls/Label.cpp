@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TLabel
 
@@ -155,3 +157,5 @@ void TLabel::UpdateAccessKey() {
 void TLabel::AccessKeyPressed() {
   if (FFocusControl && FFocusControl->CanFocus()) FFocusControl->SetFocus();
 }
+
+} // namespace lp

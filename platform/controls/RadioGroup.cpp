@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TRadioGroup
 
@@ -176,3 +178,5 @@ void TRadioGroup::Resize() {
   TWinControl::Resize();
   ArrangeButtons();
 }
+
+} // namespace lp

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace lp {
+
 TSpeedButton::TSpeedButton(TComponent *AOwner)
     : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
   SetBounds(Left(), Top(), 23, 22);
@@ -219,3 +221,5 @@ void TSpeedButton::Paint() {
   // The keyboard's button: a dotted frame inside the edges.
   if (hasFocus()) Canvas()->DrawFocusRect(Rect(2, 2, w - 2, h - 2));
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace lp {
+
 // A drawn button that shows a glyph on a raised face, sunken while the mouse
 // holds it or while it is Down. Tab reaches it (a click does not take the
 // focus); the focused button shows a dotted frame, and Space or Return
@@ -80,3 +82,5 @@ private:
   // ... and the cursor is over the button, so the face shows sunken.
   bool FPressedLook = false;
 };
+
+} // namespace lp

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace lp {
+
 int TWinControl::TabOrder() const {
   TWinControl *p = Parent();
   if (!p) return -1;
@@ -114,3 +116,5 @@ bool TControl::focusNextPrevChild(bool Next) {
   if (TCustomForm *form = GetParentForm()) return form->SelectNext(Next);
   return QWidget::focusNextPrevChild(Next);
 }
+
+} // namespace lp

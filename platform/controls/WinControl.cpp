@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TWinControl
 
@@ -131,3 +133,5 @@ void TWinControl::KeyUp(Word &Key, TShiftState Shift) {
 void TWinControl::KeyPress(char &Key) {
   Fire(OnKeyPress, this, Key);
 }
+
+} // namespace lp

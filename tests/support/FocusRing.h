@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 // The control that holds the keyboard focus, by name: the focused widget
 // itself or the control whose native widget (or a part of it) has it. A
 // control owned by another control (a toolbar's button) is named
