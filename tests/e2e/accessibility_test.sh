@@ -42,7 +42,10 @@ for program in bookreviews calendardemo toolbardemo; do
   "$bin" &
   pid=$!
   lp_wait_window "$pid" 60 >/dev/null || fail "$program showed no window"
-  if ! /usr/bin/python3 "$LP_SOURCE_DIR/tests/e2e/tools/atspi_check.py" "$program"; then
+  # calendardemo is also driven by keys alone (the calendar has the focus).
+  extra=
+  [ "$program" = calendardemo ] && extra=--keys
+  if ! /usr/bin/python3 "$LP_SOURCE_DIR/tests/e2e/tools/atspi_check.py" "$program" $extra; then
     echo "FAIL: $program's accessibility tree" >&2
     status=1
   fi

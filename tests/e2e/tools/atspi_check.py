@@ -136,6 +136,25 @@ elif program == "calendardemo":
         check(len(headers) == 7, "%d weekday headers" % len(headers))
     for name in ["Next", "Prior", "Color Day 8", "Lots Of Colors"]:
         one(tree, name, "push button")
+    if tables and len(sys.argv) > 2 and sys.argv[2] == "--keys":
+        # Keys alone: Page Down shows the next month, Right selects the next
+        # day; the tree tells what the screen shows.
+        import subprocess
+
+        def selected_day():
+            for c in walk(tables[0]):
+                if role(c) == "table cell" and states(c).contains(pyatspi.STATE_SELECTED):
+                    return c.name
+            return None
+
+        month0, day0 = tables[0].name, selected_day()
+        subprocess.run(["xdotool", "key", "--delay", "80", "Page_Down"], check=True)
+        time.sleep(0.5)
+        check(tables[0].name != month0, "Page Down left the month at %r" % month0)
+        day1 = selected_day()
+        subprocess.run(["xdotool", "key", "--delay", "80", "Right"], check=True)
+        time.sleep(0.5)
+        check(selected_day() not in (None, day1), "Right did not select another day")
 
 elif program == "toolbardemo":
     for hint in ["New", "Open", "Save", "Print", "Cut", "Copy", "Paste", "Help"]:
