@@ -245,6 +245,7 @@ void TBookForm::CreateComponents() {
   DBNavigator->SetShowHint(true);
   DBNavigator->OnClick = Bind(this, &TBookForm::DBNavigatorClick);
   DBNavigator->SetTabOrder(0);
+  DBNavigator->SetAccessibleName(QStringLiteral("Reviews"));
 
   Panel2 = CreateControl<TPanel>(this, "Panel2", this, 0, 41, 632, 412);
   Panel2->SetAlign(alClient);
@@ -326,6 +327,9 @@ void TBookForm::CreateComponents() {
                  QStringLiteral("Good"), QStringLiteral("Best")});
     g->OnClick = Bind(this, &TBookForm::DataOnScreenChanged);
     g->SetTabOrder(9 + i);
+    // The label names the group for a screen reader (its caption shows the
+    // stored value).
+    l->SetFocusControl(g);
     *groups[i] = g;
   }
 
@@ -347,6 +351,7 @@ void TBookForm::CreateComponents() {
   Bold(DBImage1);
   DBImage1->SetTabOrder(6);
   DBImage1->OnDblClick = Bind(this, &TBookForm::DBImage1DblClick);
+  Label7->SetFocusControl(DBImage1);
 
   DBMemo1 = CreateControl<TDBMemo>(this, "DBMemo1", ScrollBox, 6, 283, 607, 113);
   DBMemo1->SetDataSource(DataSource1);
@@ -362,6 +367,9 @@ void TBookForm::CreateComponents() {
   OpenDialog1->SetFilter(QStringLiteral("bitmap files|*.bmp"));
   OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
+  // Shift+F10 or the Menu key reaches the menu from every control that has
+  // no menu of its own (edits keep their editing menu).
+  SetPopupMenu(PopupMenu1);
   SetActiveControl(Panel1);
 }
 
@@ -485,7 +493,8 @@ void TBookForm::UpdateDataOnScreen() {
     group->SetCaption(IntToStr(value));
   }
   LevelComboBox->SetItemIndex(Table1Level->AsInteger() - 1);
-  if (isVisible()) Panel1->SetFocus();
+  // A keyboard user moving through the records keeps the navigator.
+  if (isVisible() && !DBNavigator->Focused()) Panel1->SetFocus();
   WatchChanges();
 }
 

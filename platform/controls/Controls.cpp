@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Accessible.h"
+
 #include "Form.h"
 #include "ScopedValue.h"
 #include "SysUtils.h"
@@ -67,6 +69,7 @@ TControl *FindControl(QWidget *Widget) {
 // TControl
 
 TControl::TControl(TComponent *AOwner) : QWidget(nullptr), TComponent(AOwner) {
+  InstallLayerAccessibility();
   setMouseTracking(true);
   FFont.OnChange = [this](TObject *) {
     if (!FFontFromParent) FParentFont = false;

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+class QAccessibleInterface;
+class QKeyEvent;
+
 namespace lp {
 
 class TWinControl;
@@ -230,6 +233,16 @@ public:
   // The form this control is on (the top-level TCustomForm), or null.
   TCustomForm *GetParentForm() const;
 
+  // The control as assistive technology sees it (see Accessible.h); Qt
+  // calls this once, when it first asks, and owns the result. Override to
+  // give another role or the control's drawn parts.
+  virtual QAccessibleInterface *CreateAccessible();
+
+  // Whether Tab stops here: a windowed control with TabStop that can take the
+  // focus now, or a drawn control that takes the focus from the keyboard
+  // (Qt::TabFocus in its focus policy) while it shows and is enabled.
+  virtual bool IsTabStop() const;
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
@@ -295,6 +308,14 @@ protected:
   // guard.
   bool event(QEvent *Event) override;
   bool eventFilter(QObject *Watched, QEvent *Event) override;
+  // Tab and Shift+Tab from any widget of a form walk the form's ring
+  // (TWinControl::SelectNext), not Qt's own focus chain.
+  bool focusNextPrevChild(bool Next) override;
+  // Shift+F10 and the Menu key: opens, at the centre of the focused widget,
+  // the nearest menu outward from it: a control's PopupMenu, the editing
+  // menu of a text box without one, or a container's PopupMenu (the form's
+  // last). True when Event was such a key (used, menu or not).
+  bool PopupKey(QKeyEvent *Event);
 
 private:
   bool DispatchMouse(QEvent *Event, QWidget *Target);
@@ -357,6 +378,24 @@ public:
 
   // Lays out the aligned children now.
   void Realign();
+
+  // Every control inside this one in keyboard order, depth first: of each
+  // windowed control's children, first the drawn ones that take the keyboard
+  // focus in reading order (top to bottom, then left to right), then the
+  // windowed ones in tab order, each followed by what it holds. Stops and
+  // non-stops alike (IsTabStop tells them apart).
+  std::vector<TControl *> TabOrderList() const;
+  // Moves the focus to the next (GoForward) or previous stop of this
+  // control's ring after the focused control, wrapping around at the ends; a
+  // focused control that is no stop (a panel given the focus from code)
+  // counts at its place in TabOrderList. False, with the focus unchanged,
+  // when the ring has no stop.
+  bool SelectNext(bool GoForward);
+  bool IsTabStop() const override;
+
+  // The name assistive technology gives the control (a label that names it
+  // sets its caption here), also on a hosted native widget.
+  void SetAccessibleName(const String &Value);
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
@@ -422,6 +461,10 @@ protected:
 private:
   bool DispatchKey(QEvent *Event, QWidget *Target);
   bool IsNativePart(const QWidget *Widget) const;
+  void AppendTabOrder(std::vector<TControl *> &List) const;
+  // Focuses the control (its native widget when it hosts one) for Reason and
+  // makes it the form's active control.
+  void FocusFor(Qt::FocusReason Reason);
   void AlignNow(TControl *Moved);
 
   bool FTabStop = false;

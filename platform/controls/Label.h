@@ -55,6 +55,8 @@ protected:
   unsigned DrawTextFlags() const;
 
 private:
+  // Gives FocusControl this caption as its accessible name.
+  void NameFocusControl();
   void UpdateAccessKey();
   void AccessKeyPressed();
 

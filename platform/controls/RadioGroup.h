@@ -46,6 +46,9 @@ private:
   void ApplyFrameStyle();
   void ButtonToggled(int Index, bool Checked);
   void CheckButton(int Index);
+  // Points the group's focus at the chosen button (the first when none is),
+  // moving the focus there when the group holds it.
+  void FocusButton();
 
   QGroupBox *FGroupBox; // the native body, owned by the widget tree
   std::vector<QRadioButton *> FButtons;

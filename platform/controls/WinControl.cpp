@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "SysUtils.h"
 
+#include <QApplication>
 #include <algorithm>
 
 namespace lp {
@@ -62,13 +63,20 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
   if (!CanFocus())
     throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+  FocusFor(Qt::OtherFocusReason);
+}
+
+void TWinControl::FocusFor(Qt::FocusReason Reason) {
   QWidget *target = FNative ? FNative : this;
-  target->setFocus(Qt::OtherFocusReason);
+  target->setFocus(Reason);
   if (TWinControl *form = GetParentForm(); form && form != this) form->ControlFocused(this);
 }
 
 bool TWinControl::Focused() const {
-  return hasFocus() || (FNative && FNative->hasFocus());
+  // A compound native widget (a radio group) holds the focus in one of its
+  // parts.
+  const QWidget *focus = QApplication::focusWidget();
+  return hasFocus() || (focus && (focus == this || IsNativePart(focus)));
 }
 
 void TWinControl::Loaded() {
@@ -84,6 +92,11 @@ void TWinControl::Resize() {
   }
   AlignNow(nullptr);
   TControl::Resize();
+}
+
+void TWinControl::SetAccessibleName(const String &Value) {
+  setAccessibleName(Value);
+  if (FNative) FNative->setAccessibleName(Value);
 }
 
 bool TWinControl::IsNativePart(const QWidget *Widget) const {

@@ -349,8 +349,10 @@ void TDBImage::Paint() {
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(r);
   QPainter *painter = Canvas()->Painter();
-  if (!painter || FPicture->isNull()) return;
-  if (FStretch) {
+  if (!painter) return;
+  if (FPicture->isNull()) {
+    // nothing to draw on the background
+  } else if (FStretch) {
     painter->drawImage(QRect(0, 0, r.Width(), r.Height()), *FPicture);
   } else if (FCenter) {
     painter->drawImage((r.Width() - FPicture->width()) / 2, (r.Height() - FPicture->height()) / 2,
@@ -358,6 +360,17 @@ void TDBImage::Paint() {
   } else {
     painter->drawImage(0, 0, *FPicture);
   }
+  if (Focused()) Canvas()->DrawFocusRect(Rect(1, 1, r.Width() - 1, r.Height() - 1));
+}
+
+void TDBImage::DoEnter() {
+  Invalidate();
+  TFieldControl<TCustomControl>::DoEnter();
+}
+
+void TDBImage::DoExit() {
+  Invalidate();
+  TFieldControl<TCustomControl>::DoExit();
 }
 
 void TDBImage::PaintBorder() {
@@ -374,6 +387,11 @@ void TDBImage::PaintBorder() {
 
 void TDBImage::KeyDown(Word &Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_RETURN && Shift == 0) {
+    Key = 0;
+    DblClick();
+    return;
+  }
   auto *field = dynamic_cast<TGraphicField *>(FDataLink.Field());
   if (!field || Key == 0) return;
   if ((Shift & ssCtrl) && Key == 'C') {

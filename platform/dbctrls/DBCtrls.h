@@ -174,6 +174,9 @@ private:
 // Delete clears the picture, Escape restores it (both only where the field may
 // change). A picture that does not decode shows nothing. BorderStyle bsSingle
 // draws a frame, flat or sunken by Flat.
+//
+// The focused picture shows a dotted frame; Return on it raises OnDblClick,
+// the keyboard's way to whatever a double click does.
 class TDBImage : public TFieldControl<TCustomControl> {
 public:
   explicit TDBImage(TComponent *AOwner);
@@ -199,6 +202,8 @@ protected:
   void KeyDown(Word &Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DataChange() override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   std::unique_ptr<QImage> FPicture;

@@ -13,6 +13,7 @@
 #include "ErrorLog.h"
 #include "Fields.h"
 #include "FileDialogAnswer.h"
+#include "FocusRing.h"
 #include "Image.h"
 #include "Label.h"
 #include "MemoryEngine.h"
@@ -1319,5 +1320,87 @@ TEST(Layout, RadioItemsStayClearOfTheNextCircle) {
                                  << buttons[i]->text().toStdString()
                                  << "\" runs into the next circle";
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard ring
+
+TEST(FocusRing, TabAndShiftTabWalkEveryStopOfTheWindowAndWrap) {
+  const QStringList browseRing{"DBNavigator", "EditTitle",     "EditAuthor",
+                               "EditISBN",    "EditPublisher", "EditPrice",
+                               "EditCode",    "DBImage1",      "DBMemo1"};
+  const struct {
+    const char *Name;
+    QString Argument;
+    QStringList Ring;
+  } rows[] = {
+      {"browsing", QString(), browseRing},
+      {"editor mode", EditorModeCode(),
+       browseRing + QStringList{"LevelComboBox", "RadioGroup1", "RadioGroup2", "RadioGroup3",
+                                "RadioGroup4"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTableDir table(std::vector<TStored>(2));
+    TFormPtr form = CreateBookForm(table.Path(), row.Argument);
+    ShowAndActivate(form.get());
+    ExpectRing(form->DBNavigator, row.Ring);
+  }
+}
+
+TEST(FocusRing, TheRatingGroupsFocusSitsOnItsChosenButton) {
+  TTableDir table({Review(2, {4, 2, 5, 3})});
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  form->RadioGroup1->SetFocus();
+  EXPECT_EQ(QApplication::focusWidget(), RatingButton(form->RadioGroup1, 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), RatingButton(form->RadioGroup1, 2));
+  EXPECT_TRUE(form->RadioGroup1->Focused());
+}
+
+TEST(Keyboard, TheNavigatorMovesThroughTheRecordsAndKeepsTheFocus) {
+  TTableDir table(std::vector<TStored>(3));
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(form->DBNavigator->Focused());
+  // Home puts the keyboard's button on First, two Rights on Next.
+  QTest::keyClick(form->DBNavigator, Qt::Key_Home);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Space);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 3));
+  EXPECT_TRUE(form->DBNavigator->Focused());
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Return);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 3));
+}
+
+TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuAtTheFocusedControl) {
+  TTableDir table(std::vector<TStored>(1));
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  for (TWinControl *control : std::initializer_list<TWinControl *>{
+           form->DBNavigator, form->DBImage1, form->RadioGroup2, form->LevelComboBox}) {
+    SCOPED_TRACE(control->Name().toStdString());
+    // The closed menu of the row before may leave no window active.
+    QApplication::setActiveWindow(form.get());
+    control->SetFocus();
+    ASSERT_TRUE(control->Focused());
+    QPoint shownAt;
+    form->PopupMenu1->OnPopup = [&shownAt](TObject *) {
+      QTimer::singleShot(0, [&shownAt] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+          shownAt = menu->geometry().topLeft();
+          menu->close();
+        }
+      });
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_TRUE(at.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
   }
 }
