@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "NestedLoop.h"
 #include "ScopedValue.h"
 #include "Screen.h"
 #include "SysUtils.h"
@@ -94,7 +95,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents();
+  TNestedLoop().Run([] { QCoreApplication::processEvents(); });
 }
 
 void TApplication::SetTitle(const String &Value) {

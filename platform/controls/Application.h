@@ -35,7 +35,9 @@ public:
   int Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Handles the events waiting now and returns.
+  // Handles the events waiting now and returns. Handlers run meanwhile and
+  // may delete anything: a caller that holds components checks them with a
+  // TNestedLoop around the call.
   void ProcessMessages();
 
   TCustomForm *MainForm() const { return FMainForm; }
