@@ -22,7 +22,7 @@ TApplication *Application = nullptr;
 // TApplication
 
 TApplication::TApplication(int &argc, char **argv) : TComponent(nullptr) {
-  if (!QApplication::instance()) FOwnedApp = new QApplication(argc, argv);
+  if (!QApplication::instance()) FOwnedApp = std::make_unique<QApplication>(argc, argv);
   Install();
 }
 
@@ -34,9 +34,10 @@ void TApplication::Install() {
   Application = this;
   Screen = new TScreen(this);
   FTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const String &Message) {
+  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const Exception &E) {
+    const String &Message = E.Message();
     if (OnException) {
-      OnException(Sender, Exception(Message));
+      OnException(Sender, E);
     } else if (FShowingException) {
       // An error box runs its own event loop; a handler that fails there
       // again (a paint handler repainting behind the box) would stack boxes
@@ -67,7 +68,7 @@ TApplication::~TApplication() {
   SetExceptionReporter(std::move(FPreviousReporter));
   Screen = nullptr;
   Application = nullptr;
-  delete FOwnedApp;
+  FOwnedApp.reset();
 }
 
 void TApplication::Initialize() {}

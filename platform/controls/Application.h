@@ -4,6 +4,8 @@
 
 #include "Form.h"
 
+#include <memory>
+
 class QApplication;
 
 using TExceptionEvent = std::function<void(TObject *Sender, const Exception &E)>;
@@ -71,7 +73,9 @@ private:
   void FormCreated(TCustomForm *Form);
   void Install();
 
-  QApplication *FOwnedApp = nullptr;
+  // The QApplication this object made (null when one existed already); goes
+  // last in the destructor, after every form.
+  std::unique_ptr<QApplication> FOwnedApp;
   TCustomForm *FMainForm = nullptr;
   String FTitle;
   bool FTerminated = false;

@@ -105,7 +105,18 @@ void TControl::SetParent(TWinControl *AParent) {
     throw EInvalidOperation(QStringLiteral("A control cannot have itself as its parent"));
   // The rest happens where Qt reports the change, so that Qt's own setParent
   // does the same.
-  setParent(AParent);
+  {
+    const TScopedValue moving(FSettingParent, true);
+    setParent(AParent);
+  }
+  ShowInParent();
+}
+
+// Qt leaves a moved widget hidden: it hides a shown one before the move and
+// marks one never shown as hidden once the move is done (after its change
+// event), so the show comes after the move.
+void TControl::ShowInParent() {
+  if (FVisible && isHidden() && parentWidget() && !isWindow()) setVisible(true);
 }
 
 // Qt tells of a coming change only when the control has a parent now.
@@ -134,7 +145,11 @@ void TControl::ParentChangeDone() {
     if (FParentColor) ParentColorChanged();
     if (FParentFont) ParentFontChanged();
   }
-  if (parentWidget() && !isWindow()) setVisible(FVisible);
+  // Qt's own setParent: show once Qt has finished the move (SetParent shows
+  // as soon as setParent returns).
+  if (!FSettingParent && FVisible && parentWidget() && !isWindow())
+    QMetaObject::invokeMethod(
+        this, [this] { ShowInParent(); }, Qt::QueuedConnection);
   if (move.OldParent) move.OldParent->Realign();
   RequestAlign();
   ParentChanged(move.OldParent);

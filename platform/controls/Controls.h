@@ -139,7 +139,8 @@ public:
   // The container, or null. SetParent moves the widget into the new parent's
   // client area at the same Left/Top and shows it if Visible. Qt's own
   // setParent does the same (the layer sees the change, not the call), so
-  // both names give one result.
+  // both names give one result; only the show waits for the event loop
+  // there, since Qt hides the widget once its move is done.
   TWinControl *Parent() const;
   virtual void SetParent(TWinControl *AParent);
 
@@ -317,6 +318,7 @@ private:
   void VisibleSet(bool Value);
   void ParentAboutToChange();
   void ParentChangeDone();
+  void ShowInParent();
   void FontSetByQt();
   void ApplyColor();
   void ApplyFont();
@@ -342,6 +344,7 @@ private:
   bool FMousePressed = false;
   bool FDoubleClicked = false;
   bool FApplyingFont = false;
+  bool FSettingParent = false; // SetParent is moving the widget
   // The last setVisible hid the shown control: Qt calls it itself before it
   // moves a widget to another parent, which is no hide of the control's.
   bool FHiddenByQtCall = false;
