@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace lp;
+
 namespace {
 
 // Layout of a build, in pixels.

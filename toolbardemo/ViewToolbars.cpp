@@ -6,6 +6,8 @@
 #include "ScrollBox.h"
 #include "TFloatPanel.h"
 
+using namespace lp;
+
 TViewToolbarsDlg *ViewToolbarsDlg = nullptr;
 
 namespace {

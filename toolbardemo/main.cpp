@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   const TProgramHelp help{QStringLiteral("toolbardemo"),
                           QStringLiteral("Shows toolbars that dock at any edge of the window or "

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 TApplication *Application = nullptr;
@@ -112,7 +114,7 @@ void TApplication::ShowException(const String &Message) {
 }
 
 void TApplication::HandleException(TObject *Sender) {
-  ::HandleException(Sender);
+  lp::HandleException(Sender);
 }
 
 void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
@@ -173,3 +175,5 @@ int TApplication::MessageBox(const String &Text, const String &Caption, unsigned
   return lp::detail::RunStandardBox(lp::detail::BoxIcon(type), Caption.isEmpty() ? FTitle : Caption,
                                     Text, buttons, dismissed);
 }
+
+} // namespace lp

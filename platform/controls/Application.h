@@ -8,6 +8,8 @@
 
 class QApplication;
 
+namespace lp {
+
 using TExceptionEvent = std::function<void(TObject *Sender, const Exception &E)>;
 
 // The application object: one per program, the owner of the forms it
@@ -91,3 +93,5 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 
 // The application object while a TApplication lives, else null.
 extern TApplication *Application;
+
+} // namespace lp

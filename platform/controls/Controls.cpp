@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace lp {
+
 Qt::CursorShape CursorShape(TCursor Cursor) {
   switch (Cursor) {
   case crNone:
@@ -441,3 +443,5 @@ void TControl::EnabledChanged() {
 }
 void TControl::VisibleChanged() {}
 void TControl::PaintControl(QPainter &) {}
+
+} // namespace lp

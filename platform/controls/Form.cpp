@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 std::vector<TCustomForm *> &lp::detail::AllForms() {
@@ -496,3 +498,5 @@ bool TCustomForm::DispatchEvent(QEvent *Event, QWidget *Target) {
   }
   return TWinControl::DispatchEvent(Event, Target);
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 class QEventLoop;
 
+namespace lp {
+
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -155,3 +157,5 @@ template <class T> T *CreateForm(TComponent *AOwner) {
   }
   return form;
 }
+
+} // namespace lp

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+namespace lp {
+
 TOpenDialog::TOpenDialog(TComponent *AOwner) : TComponent(AOwner) {}
 TOpenDialog::~TOpenDialog() = default;
 
@@ -71,3 +73,5 @@ bool TOpenDialog::Execute() {
   if (used >= 0) FFilterIndex = static_cast<int>(used) + 1;
   return true;
 }
+
+} // namespace lp

@@ -3,6 +3,8 @@
 
 #include "Classes.h"
 
+namespace lp {
+
 // The file dialog, modal over the active window.
 //
 // Filter lists "description|patterns" pairs joined by "|", patterns
@@ -55,3 +57,5 @@ private:
   String FInitialDir;
   String FFileName;
 };
+
+} // namespace lp

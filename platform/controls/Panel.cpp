@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace lp {
+
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width) {
   QPainter *p = Canvas->ActivePainter();
   const QColor top = ColorToQColor(TopColor), bottom = ColorToQColor(BottomColor);
@@ -131,3 +133,5 @@ void TCustomPanel::PaintPanel(bool WithCaption) {
                                                         : DT_LEFT;
   DrawText(canvas, Caption(), r, DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE | align);
 }
+
+} // namespace lp

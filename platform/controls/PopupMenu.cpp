@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TMenuItem
 
@@ -113,3 +115,5 @@ void TPopupMenu::Popup(int X, int Y) {
     }
   }
 }
+
+} // namespace lp

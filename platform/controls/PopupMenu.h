@@ -8,6 +8,8 @@
 
 class QMenu;
 
+namespace lp {
+
 // One menu entry. Caption "-" makes a separator line; "&" marks the access
 // key. An item may hold sub-items (a submenu); the parent item references
 // them and deletes those still in it when it is deleted, while their owner
@@ -69,3 +71,5 @@ public:
 private:
   TMenuItem FItems{nullptr};
 };
+
+} // namespace lp

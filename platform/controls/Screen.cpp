@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <algorithm>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 TScreen *Screen = nullptr;
@@ -84,3 +86,5 @@ TCustomForm *TScreen::Forms(int Index) const {
 TCustomForm *TScreen::ActiveForm() const {
   return dynamic_cast<TCustomForm *>(QApplication::activeWindow());
 }
+
+} // namespace lp

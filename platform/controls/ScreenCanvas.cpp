@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace lp {
+
 namespace {
 
 // One outline on the screen: a top-level window the size of the rectangle,
@@ -157,3 +159,5 @@ void TScreenCanvas::DrawFocusRect(const TRect &Rect) {
 std::vector<TRect> ScreenOutlines() {
   return TScreenOutlines::Instance().Shown();
 }
+
+} // namespace lp

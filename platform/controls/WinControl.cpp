@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TWinControl
 
@@ -124,3 +126,5 @@ void TWinControl::KeyUp(Word &Key, TShiftState Shift) {
 void TWinControl::KeyPress(char &Key) {
   Fire(OnKeyPress, this, Key);
 }
+
+} // namespace lp

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <vector>
 
+namespace lp {
+
 namespace {
 // Loops run through TNestedLoop::Run on this thread (processEvents loops are
 // not counted by Qt's own loop level).
@@ -63,3 +65,5 @@ TNestedLoop::TRunning::TRunning() {
 TNestedLoop::TRunning::~TRunning() {
   --RunDepth;
 }
+
+} // namespace lp

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace lp {
+
 // Watches components across a nested event loop.
 //
 // While a loop runs inside a call, anything may happen: a timer, a chosen menu
@@ -58,3 +60,5 @@ private:
   class TWatch;
   std::unique_ptr<TWatch> FWatch;
 };
+
+} // namespace lp

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+namespace lp {
+
 namespace {
 
 void Print(FILE *stream, const String &text) {
@@ -64,3 +66,5 @@ std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramH
                     .arg(Help.Name, Arguments[1]));
   return 2;
 }
+
+} // namespace lp

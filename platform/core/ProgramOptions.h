@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace lp {
+
 // What --help says about one program. Plain values, copied where needed.
 struct TProgramHelp {
   String Name;         // as the user types it: "calendardemo"
@@ -36,3 +38,5 @@ std::optional<int> AnswerStandardOptions(int argc, char **argv, const TProgramHe
 // pointing to --help, and returns the exit status 2; returns nothing when
 // none remain.
 std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramHelp &Help);
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace lp {
+
 Exception::Exception(const String &Msg) : FMessage(Msg), FUtf8(Msg.toUtf8()) {}
 
 namespace {
@@ -110,3 +112,5 @@ int StrToIntDef(const String &S, int Default) {
 String IntToStr(int Value) {
   return String::number(Value);
 }
+
+} // namespace lp

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 void PrintTo(const TRect &r, std::ostream *os) {
   *os << "(" << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height() << ")";
 }
@@ -183,9 +185,9 @@ struct TTruthState {
 
 void PrintTo(const TTruthState &s, std::ostream *os) {
   *os << "visible " << s.TopVisible << " showing " << s.TopShowing << " top ";
-  PrintTo(s.TopBounds, os);
+  ::PrintTo(s.TopBounds, os);
   *os << " rest ";
-  PrintTo(s.RestBounds, os);
+  ::PrintTo(s.RestBounds, os);
   *os << " in " << s.TopParent.toStdString() << " font " << s.TopFontHeight << "/" << s.TopFontStyle
       << " child font " << s.ChildFontHeight << " parent font " << s.TopParentFont;
 }

@@ -19,6 +19,8 @@
 #include <functional>
 #include <stdexcept>
 
+using namespace lp;
+
 namespace {
 
 std::vector<std::string> gLog;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The outline windows on show, as rectangles.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 // Records its Loaded call and its destruction in a shared log.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+using namespace lp;
+
 TEST(Navigator, HintsFollowTheButtonOrder) {
   TDBNavigator navigator(nullptr);
   const QStringList expected = {"First record",  "Prior record",  "Next record", "Last record",

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The demo window moved to screen (100, 100) and sized 400 x 300, shown, and
