@@ -437,9 +437,12 @@ void TBookForm::FormCreate(TObject *) {
     LevelComboBox->SetEnabled(false);
     for (TRadioGroup *group : {RadioGroup1, RadioGroup2, RadioGroup3, RadioGroup4})
       group->SetEnabled(false);
-    // Less Insert, Delete, Edit, Post, Cancel and Refresh (bits 4 to 9);
-    // 101 pixels keep the four buttons 25 pixels wide.
-    DBNavigator->SetVisibleButtons(DBNavigator->VisibleButtons() & ~TButtonSet(0x03F0));
+    // Less every button that changes the table; 101 pixels keep the four
+    // buttons left 25 pixels wide.
+    constexpr TButtonSet changing = NavButton(nbInsert) | NavButton(nbDelete) | NavButton(nbEdit) |
+                                    NavButton(nbPost) | NavButton(nbCancel) | NavButton(nbRefresh);
+    static_assert(changing == 0x03F0, "bits 4 to 9 with First as bit 0");
+    DBNavigator->SetVisibleButtons(DBNavigator->VisibleButtons() & ~changing);
     DBNavigator->SetWidth(101);
   } else {
     FUpdateLock = 0;

@@ -49,7 +49,7 @@ public:
 
   HRESULT QueryInterface(const IID &iid, void **object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__routines) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_routinesInterface) {
       *object = static_cast<_routines *>(this);
       AddRef();
       return S_OK;

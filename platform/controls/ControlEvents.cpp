@@ -177,6 +177,17 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
       FPopupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
     }
     return true;
+  // Changes made through Qt's own calls (setParent, setFont) reach the layer
+  // here, so they leave the same state as the layer's calls.
+  case QEvent::ParentAboutToChange:
+    if (Target == this) ParentAboutToChange();
+    return false;
+  case QEvent::ParentChange:
+    if (Target == this) ParentChangeDone();
+    return false;
+  case QEvent::FontChange:
+    if (Target == this) FontSetByQt();
+    return false;
   case QEvent::ApplicationPaletteChange:
     // System colours resolve through the palette; pick up the new one.
     if (Target == this) {

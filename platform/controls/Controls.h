@@ -142,7 +142,10 @@ public:
   ~TControl() override;
 
   // The container, or null. SetParent moves the widget into the new parent's
-  // client area at the same Left/Top and shows it if Visible.
+  // client area at the same Left/Top and shows it if Visible. Qt's own
+  // setParent does the same (the layer sees the change, not the call), so
+  // both names give one result; only the show waits for the event loop
+  // there, since Qt hides the widget once its move is done.
   TWinControl *Parent() const;
   virtual void SetParent(TWinControl *AParent);
 
@@ -174,10 +177,15 @@ public:
   void SetAlign(TAlign Value);
 
   // The control's own visibility flag (it shows only while its parent shows).
+  // Qt's show(), hide() and setVisible() are the same as Show(), Hide() and
+  // SetVisible(): either updates the flag, and an aligned control's parent
+  // lays its children out again at once.
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool Value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
+  // Qt's entry for show/hide; the layer's flag follows it (see Visible).
+  void setVisible(bool Visible) override;
   // True when this control and every parent up to the window are visible.
   bool Showing() const { return isVisible(); }
 
@@ -192,7 +200,9 @@ public:
   void SetParentColor(bool Value);
 
   // The control's font (owned). Changing it clears ParentFont; with
-  // ParentFont the parent's font is followed.
+  // ParentFont the parent's font is followed. Qt's setFont on the control
+  // counts as SetFont with that font's face, size and style (the colour
+  // stays).
   TFont *Font() { return &FFont; }
   const TFont *Font() const { return &FFont; }
   void SetFont(const TFont &Value) { FFont.Assign(Value); }
@@ -222,10 +232,12 @@ public:
 
   // Requests a repaint; it happens later, in the event loop's paint cycle.
   void Invalidate();
-  // Paints now (pending and new), without waiting for the loop.
+  // Paints now (pending and new), without waiting for the loop. Runs no
+  // event loop (only this control's paint handlers run), so nothing else
+  // can happen under the caller.
   void Repaint();
   void Refresh() { Repaint(); }
-  // Paints now whatever is pending.
+  // Paints now whatever is pending in the window; runs no event loop.
   void Update();
   void BringToFront();
   void SendToBack();
@@ -299,6 +311,12 @@ protected:
   // Stores the visibility flag without touching the widget (a form hides and
   // shows its window itself).
   void StoreVisible(bool Value) { FVisible = Value; }
+  // The parent changes (SetParent or Qt's setParent, seen as Qt's events):
+  // ParentChanging runs before, with the old parent still set; ParentChanged
+  // after, once the control is placed, shown and aligned in the new one.
+  // Overrides call the base.
+  virtual void ParentChanging() {}
+  virtual void ParentChanged(TWinControl * /*OldParent*/) {}
 
   // Mouse releases raise Click (true for drawn controls; hosts of a native
   // widget clear it and raise Click from the widget's own signal).
@@ -319,6 +337,12 @@ protected:
 
 private:
   bool DispatchMouse(QEvent *Event, QWidget *Target);
+  // The one place the visibility flag changes, from either API.
+  void VisibleSet(bool Value);
+  void ParentAboutToChange();
+  void ParentChangeDone();
+  void ShowInParent();
+  void FontSetByQt();
   void ApplyColor();
   void ApplyFont();
   void ParentColorChanged();
@@ -342,6 +366,18 @@ private:
   QSize FResizedTo{-1, -1}; // the size Resize last saw
   bool FMousePressed = false;
   bool FDoubleClicked = false;
+  bool FApplyingFont = false;
+  bool FSettingParent = false; // SetParent is moving the widget
+  // The last setVisible hid the shown control: Qt calls it itself before it
+  // moves a widget to another parent, which is no hide of the control's.
+  bool FHiddenByQtCall = false;
+  // Between Qt's notice that the parent is about to change and the change:
+  // the old parent and the place in its client area.
+  struct TParentMove {
+    bool Pending = false;
+    TWinControl *OldParent = nullptr;
+    int Left = 0, Top = 0;
+  } FParentMove;
 };
 
 // ---------------------------------------------------------------------------
@@ -403,12 +439,13 @@ public:
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
-  // Also enters the control at the end of the new parent's tab order.
-  void SetParent(TWinControl *AParent) override;
-
 protected:
   void Loaded() override;
   void Resize() override;
+  // A new parent (either API) also enters the control at the end of the new
+  // parent's tab order; the old form forgets it.
+  void ParentChanging() override;
+  void ParentChanged(TWinControl *OldParent) override;
 
   virtual void DoEnter();
   virtual void DoExit();
@@ -469,6 +506,8 @@ private:
 
   bool FTabStop = false;
   bool FAligning = false;
+  // The form the control was on, while its parent changes.
+  TWinControl *FFormBeforeMove = nullptr;
   QWidget *FNative = nullptr;
   std::vector<TWinControl *> FTabList;
 };

@@ -38,7 +38,9 @@ public:
 
   // Shows the dialog and waits. True when the user chose a file with OK:
   // FileName is then its absolute path and FilterIndex the filter in use.
-  // False when cancelled or closed; FileName is then unchanged.
+  // False when cancelled or closed; FileName is then unchanged. Also false
+  // when this component (so also its owner) or the window the dialog opened
+  // over was deleted while it showed: nothing of it is touched then.
   bool Execute();
 
   // The Qt name filters for a Filter text: one "description (patterns)" per

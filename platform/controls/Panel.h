@@ -30,7 +30,12 @@ public:
   void SetBorderStyle(TBorderStyle Value);
 
 protected:
+  // PaintPanel with the caption.
   void Paint() override;
+  // Paints the panel: bevels, border and background, then the caption when
+  // WithCaption holds. A derived panel that draws its caption its own way
+  // (or none) paints the rest through this.
+  void PaintPanel(bool WithCaption);
   void PaintBorder() override;
   void AdjustClientRect(TRect &Rect) const override;
   int BorderInset() const override { return FBorderStyle == bsSingle ? 1 : 0; }

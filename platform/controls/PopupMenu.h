@@ -4,7 +4,6 @@
 
 #include "Controls.h"
 
-#include <memory>
 #include <vector>
 
 class QMenu;
@@ -71,9 +70,6 @@ public:
 
 private:
   TMenuItem FItems{nullptr};
-  // Expires with the menu: Popup checks it after the menu's own event loop
-  // and after OnPopup, either of which may have destroyed the menu.
-  std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
 
 } // namespace lp

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 
 namespace lp {
 
@@ -38,14 +39,19 @@ TControl *TWinControl::Controls(int Index) const {
   throw EListError(QStringLiteral("Control index out of bounds (%1)").arg(Index));
 }
 
-void TWinControl::SetParent(TWinControl *AParent) {
-  if (AParent == Parent()) return;
+void TWinControl::ParentChanging() {
+  TControl::ParentChanging();
   if (TWinControl *old = Parent()) std::erase(old->FTabList, this);
-  TWinControl *oldForm = GetParentForm();
-  TControl::SetParent(AParent);
+  FFormBeforeMove = GetParentForm();
+}
+
+void TWinControl::ParentChanged(TWinControl *OldParent) {
+  TControl::ParentChanged(OldParent);
+  TWinControl *oldForm = std::exchange(FFormBeforeMove, nullptr);
   if (oldForm && oldForm != this && oldForm != GetParentForm()) oldForm->ControlLeaving(this);
-  if (AParent) {
-    AParent->FTabList.push_back(this);
+  if (TWinControl *parent = Parent()) {
+    if (std::find(parent->FTabList.begin(), parent->FTabList.end(), this) == parent->FTabList.end())
+      parent->FTabList.push_back(this);
     if (TCustomForm *form = GetParentForm(); form && form->isVisible()) form->ApplyTabOrder();
   }
 }

@@ -112,7 +112,9 @@ public:
   // Fields in the order of declaration (persistent) or of the table (created at
   // open when none were declared).
   int FieldCount() const { return static_cast<int>(FFields.size()); }
-  TField *Fields(int Index) const { return FFields.at(static_cast<std::size_t>(Index)); }
+  // Precondition: 0 <= Index < FieldCount(); otherwise throws EListError
+  // "List index out of bounds (%d)", as every list of the layer does.
+  TField *Fields(int Index) const;
   // The field with that name (case-insensitive), or null / EDatabaseError
   // "Field '%s' not found".
   TField *FindField(const String &FieldName) const;

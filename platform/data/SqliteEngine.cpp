@@ -534,8 +534,11 @@ private:
 
   void BindValues(TSqliteStmt &stmt, const TRecordValues &values) {
     if (values.size() != FDefs.size()) Fail(FPath, "the record does not match the table");
-    for (std::size_t i = 0; i < values.size(); ++i)
-      stmt.BindValue(static_cast<int>(i) + 1, values[i], FDefs[i].DataType);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int rc = stmt.BindValue(static_cast<int>(i) + 1, values[i], FDefs[i].DataType);
+      if (rc != SQLITE_OK)
+        Fail(FPath, "the record was not saved: field " + FDefs[i].Name + ": " + sqlite3_errstr(rc));
+    }
   }
 
   // One write statement inside its own transaction; on failure the transaction is

@@ -171,9 +171,10 @@ private:
 
 // A picture field (the bytes of an image file) drawn from the top-left corner,
 // centred (Center) or scaled to the control (Stretch), on the control's Color.
-// Delete clears the picture, Escape restores it (both only where the field may
-// change). A picture that does not decode shows nothing. BorderStyle bsSingle
-// draws a frame, flat or sunken by Flat.
+// A cut (Shift+Delete, Ctrl+X) takes the picture off the record to the
+// clipboard, Escape restores it (both only where the field may change); a
+// plain Delete or Backspace changes nothing. A picture that does not decode
+// shows nothing. BorderStyle bsSingle draws a frame, flat or sunken by Flat.
 //
 // The focused picture shows a dotted frame; Return on it raises OnDblClick,
 // the keyboard's way to whatever a double click does.

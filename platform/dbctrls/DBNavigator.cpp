@@ -4,6 +4,7 @@
 
 #include "DataSource.h"
 #include "Dialogs.h"
+#include "NestedLoop.h"
 #include "Panel.h"
 #include "SysUtils.h"
 
@@ -163,9 +164,17 @@ void TDBNavigator::BtnClick(TNavigateBtn Button) {
     dataSet->Insert();
     break;
   case nbDelete:
-    if (!FConfirmDelete ||
-        MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOKCancel) == mrOk)
-      dataSet->Delete();
+    if (FConfirmDelete) {
+      // The box runs the event loop: the navigator or the dataset may die
+      // meanwhile, or the navigator be linked elsewhere, or the table close.
+      TNestedLoop nested({this, dataSet});
+      const bool confirmed = nested.Run([] {
+        return MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOKCancel) == mrOk;
+      });
+      if (!nested.Survived()) return;
+      if (!confirmed || FDataLink->DataSet() != dataSet || !dataSet->Active()) break;
+    }
+    dataSet->Delete();
     break;
   case nbEdit:
     dataSet->Edit();

@@ -53,6 +53,9 @@ using TNavClick = std::function<void(TObject *Sender, TNavigateBtn Button)>;
 // or Return on the keyboard's button, which Left, Right, Home and End move
 // and a dotted frame marks) runs its action on the dataset and then
 // OnClick. An action that fails raises its error and OnClick is not run.
+// Delete asks first (ConfirmDelete); the box runs the event loop, and when the
+// navigator or its dataset dies meanwhile nothing more happens; a dataset
+// that closed or was unlinked meanwhile is not changed.
 // Hints() gives each button's tool tip, in TNavigateBtn order, shown when
 // ShowHint holds. Flat buttons show their raised edge only under the mouse.
 class TDBNavigator : public TCustomControl {

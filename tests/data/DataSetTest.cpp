@@ -176,6 +176,21 @@ TEST(DataSet, ClosedDatasetFailsWithoutAskingTheEngine) {
   }
 }
 
+TEST(DataSet, FieldsOutsideTheListThrowTheListError) {
+  TReviewForm form;
+  ASSERT_EQ(form.Table1->FieldCount(), 7);
+  EXPECT_EQ(form.Table1->Fields(0), form.Level);
+  EXPECT_EQ(form.Table1->Fields(6), form.Cover);
+  for (int index : {-1, 7}) {
+    try {
+      form.Table1->Fields(index);
+      ADD_FAILURE() << index;
+    } catch (const EListError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+  }
+}
+
 TEST(DataSet, ReadOnlyTableRefusesEveryWrite) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1")};

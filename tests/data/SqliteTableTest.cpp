@@ -320,6 +320,41 @@ TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
   }
 }
 
+// A value SQLite refuses to bind (over the connection's length limit) fails the
+// statement: it was stored as NULL in its place.
+TEST(SqliteStmt, ARefusedBindFailsTheStepInsteadOfStoringNull) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(SqliteExec(db, "CREATE TABLE t (v)"), "");
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 100);
+  {
+    TSqliteStmt insert(db, "INSERT INTO t (v) VALUES (?1)");
+    ASSERT_TRUE(insert);
+    const struct {
+      const char *name;
+      std::string value;
+      TFieldType type;
+      int bind, step;
+    } rows[] = {
+        {"a short text", std::string(10, 't'), ftString, SQLITE_OK, SQLITE_DONE},
+        {"a text over the limit", std::string(200, 't'), ftString, SQLITE_TOOBIG, SQLITE_TOOBIG},
+        {"a blob over the limit", std::string(200, 'b'), ftGraphic, SQLITE_TOOBIG, SQLITE_TOOBIG},
+        {"a short blob after a refusal", std::string(10, 'b'), ftGraphic, SQLITE_OK, SQLITE_DONE},
+    };
+    for (const auto &row : rows) {
+      TSqliteStmt::TReset reset(insert);
+      EXPECT_EQ(insert.BindValue(1, TFieldValue(row.value), row.type), row.bind) << row.name;
+      EXPECT_EQ(insert.Step(), row.step) << row.name;
+    }
+  }
+  TSqliteStmt count(db, "SELECT count(*), count(v) FROM t");
+  ASSERT_EQ(count.Step(), SQLITE_ROW);
+  EXPECT_EQ(count.ColumnInt64(0), 2);
+  EXPECT_EQ(count.ColumnInt64(1), 2); // no NULL was stored
+  count = TSqliteStmt();
+  sqlite3_close(db);
+}
+
 TEST(SqliteTable, SequenceNumbersFollowInsertionOrder) {
   TTableDir dir("create");
   auto t = dir.Table(false);

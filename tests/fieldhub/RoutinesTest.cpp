@@ -26,7 +26,9 @@ namespace {
 // One reference to a fresh object, released at the end of the test.
 class TObject {
 public:
-  TObject() { EXPECT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&FObject)), S_OK); }
+  TObject() {
+    EXPECT_EQ(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&FObject)), S_OK);
+  }
   ~TObject() {
     if (FObject) FObject->Release();
   }
@@ -302,7 +304,7 @@ TEST(Routines, CanUnloadOnlyWithoutObjectsAndLocks) {
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(module.CanUnloadNow(), S_OK) << "a refused create leaks no object";
   factory->Release();
-  EXPECT_EQ(module.GetClassObject(&IID__routines, &IID_IClassFactory, &none),
+  EXPECT_EQ(module.GetClassObject(&IID_routinesInterface, &IID_IClassFactory, &none),
             CLASS_E_CLASSNOTAVAILABLE);
 }
 

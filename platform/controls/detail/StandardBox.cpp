@@ -1,5 +1,7 @@
 #include "detail/StandardBox.h"
 
+#include "NestedLoop.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -116,7 +118,8 @@ TModalResult RunStandardBox(QMessageBox::Icon Icon, const String &Title, const S
   TCentredBox box(Icon, Title, MessageText(Text),
                   Buttons ? Buttons : QMessageBox::StandardButtons(QMessageBox::Ok));
   box.setTextFormat(Qt::PlainText);
-  const int pressed = box.exec();
+  // The box has no parent, so nothing but this frame deletes it.
+  const int pressed = TNestedLoop().Run([&] { return box.exec(); });
   for (const auto &row : results)
     if (pressed == row.Button) return row.Result;
   return Dismissed;
