@@ -2,7 +2,7 @@
 
 #include "SysUtils.h"
 
-using namespace lp;
+namespace lp {
 
 namespace {
 bool IsTableDay(int Day) {
@@ -97,3 +97,5 @@ void TColorCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawS
   const int y = ARect.Top + (ARect.Height() - canvas->TextHeight(text)) / 2;
   canvas->TextOut(x, y, text);
 }
+
+} // namespace lp

@@ -1,6 +1,8 @@
 // The month calendar: a cell grid of the days of one month.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Grid.h"
 #include "SysUtils.h"
 
@@ -133,3 +135,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

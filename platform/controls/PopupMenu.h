@@ -2,6 +2,8 @@
 // (TControl::SetPopupMenu).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <memory>
@@ -77,3 +79,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

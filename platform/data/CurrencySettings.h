@@ -6,6 +6,8 @@
 // format). Read and written on the user-interface thread only.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "System.h"
 
 #include <QChar>
@@ -39,3 +41,5 @@ String FormatCurrency(double Value, const TCurrencySettings &Settings);
 String FormatFixed(double Value, int Decimals, QChar DecimalSeparator);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -7,6 +7,8 @@
 // each side unregisters itself when destroyed, so either may die first.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DataSet.h"
 
 #include <vector>
@@ -136,3 +138,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

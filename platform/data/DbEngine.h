@@ -6,6 +6,8 @@
 // numbering kinds that SQLite does not have.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -120,3 +122,5 @@ public:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -30,6 +30,8 @@
 // companion files. Read-only opens use SQLITE_OPEN_READONLY and never write.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbEngine.h"
 
 namespace lp {
@@ -50,3 +52,5 @@ TDbEngine &SqliteEngine();
 std::string DbJoinPath(const std::string &directory, const std::string &name);
 
 } // namespace lp
+
+#include "HeaderEnd.h"
