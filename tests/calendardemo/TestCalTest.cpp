@@ -1,9 +1,9 @@
 // TForm1, the demo window: its stored settings and its four handlers.
 #include "TestCal.h"
 #include "Button.h"
-#include "CalendarTestSupport.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
+#include "ProbeCalendar.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
 // Alignment order (top, bottom, left, right, then client), inside panels' client areas.
 #include "Application.h"
+#include "Calendar.h"
 #include "Form.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace lp;
@@ -140,6 +142,46 @@ TEST(Align, DesignedFormSizesGiveTheDesignedClientArea) {
   EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 427, 201));
   EXPECT_EQ(form->Width(), 435);
   EXPECT_EQ(form->Left(), 34);
+  delete form;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry, alignment and resize notifications take effect at once on a form
+// that was never shown (a calendar reported cells sized from Qt's default).
+
+TEST(HiddenLayout, SizesAlignmentAndOnResizeApplyBeforeTheFirstShow) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetAlign(alClient);
+  auto *calendar = new TCalendar(form);
+  calendar->SetParent(panel);
+  calendar->SetAlign(alClient);
+  int formResizes = 0, panelResizes = 0;
+  form->OnResize = [&](TObject *) { ++formResizes; };
+  panel->OnResize = [&](TObject *) { ++panelResizes; };
+
+  form->SetClientWidth(708);
+  form->SetClientHeight(351);
+  ASSERT_FALSE(form->isVisible());
+  EXPECT_EQ(formResizes, 2);
+  EXPECT_EQ(panelResizes, 2);
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 708, 351));
+  // The panel's raised bevel takes one pixel each side; seven columns share
+  // the 706 x 349 pixels left, less six grid lines each way.
+  EXPECT_EQ(calendar->BoundsRect(), Rect(1, 1, 707, 350));
+  EXPECT_EQ(calendar->ColWidths(0), 100);
+  EXPECT_EQ(calendar->RowHeights(0), 49);
+
+  panel->SetBounds(0, 0, 10, 10); // aligned: the form puts it back at once
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 708, 351));
+
+  // Showing the form brings Qt's held-back resize events: no second round.
+  const int before = panelResizes;
+  form->Show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panelResizes, before);
   delete form;
 }
 
