@@ -169,8 +169,7 @@ public:
 
 private:
   void Exec(const char *sql) {
-    std::string error = SqliteExec(FDb, sql);
-    if (!error.empty()) throw std::runtime_error(error);
+    if (!SqliteExec(FDb, sql).empty()) throw ESqliteWriteError(FDb);
   }
 
   sqlite3 *FDb;

@@ -5,6 +5,7 @@
 #include "SqliteStmt.h"
 
 #include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 
 using namespace lp;
@@ -18,6 +19,15 @@ inline constexpr const char *kTableFile = "tomeview.db";
 // std::runtime_error when DIR is not a directory ("'DIR' is not a directory")
 // or already holds the table file ("'PATH' already exists; not overwritten").
 std::string NewTablePath(const std::string &directory);
+
+// A statement SQLite refused while a table was written: SQLite's message and
+// its extended result code, taken at once, before a rollback can overwrite them.
+class ESqliteWriteError : public std::runtime_error {
+public:
+  explicit ESqliteWriteError(sqlite3 *db)
+      : std::runtime_error(sqlite3_errmsg(db)), Code(sqlite3_extended_errcode(db)) {}
+  int Code;
+};
 
 // A new review table while it is being built. It is made, empty and with the
 // schema, in a temporary file beside its final place (".tomeview.db.PURPOSE-
@@ -41,8 +51,11 @@ public:
   const std::string &Target() const { return FFinal; }
   // Runs SQL text on the table; throws on failure.
   void Exec(const char *sql);
-  // Throws with SQLite's current message about the table.
+  // Throws with SQLite's current message about the table (or the one of
+  // `error`), naming the final path and saying that nothing was written there;
+  // a full disk or file size limit is said in words.
   [[noreturn]] void Fail() const;
+  [[noreturn]] void Fail(const ESqliteWriteError &error) const;
   // Closes the table, makes it durable, and moves it to its final name, which
   // must still not exist (refused atomically, never overwritten).
   void Publish();
@@ -60,8 +73,8 @@ class TReviewInserter {
 public:
   // `db` must outlive the inserter. Throws when the statement cannot be made.
   explicit TReviewInserter(sqlite3 *db);
-  // Throws std::runtime_error with SQLite's message when the table refuses the
-  // record (a broken CHECK, for one); the record is then not written.
+  // Throws ESqliteWriteError when the table refuses the record (a broken CHECK,
+  // a full disk); the record is then not written.
   void Add(const TRecordValues &values);
 
 private:

@@ -67,16 +67,20 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
   // Built beside the target and moved into place when complete: a failed or
   // killed run never leaves a half-filled table under the table's name.
   tome::TNewTable table(dir, "sample");
-  if (generated) {
-    tome::AddGeneratedReviews(table.Db(), count);
-  } else {
-    // The covers draw text, which needs a GUI application; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtimeDir; // Qt wants one and warns without it
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    QGuiApplication app(argc, argv);
-    tome::AddSampleReviews(table.Db());
+  try {
+    if (generated) {
+      tome::AddGeneratedReviews(table.Db(), count);
+    } else {
+      // The covers draw text, which needs a GUI application; no display is needed.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QTemporaryDir runtimeDir; // Qt wants one and warns without it
+      if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+      QGuiApplication app(argc, argv);
+      tome::AddSampleReviews(table.Db());
+    }
+  } catch (const tome::ESqliteWriteError &e) {
+    table.Fail(e); // names the table, and a full disk in words
   }
   table.Publish();
   return 0;

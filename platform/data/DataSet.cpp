@@ -289,8 +289,15 @@ void TDataSet::Post() {
   if (FState == dsInsert) {
     FCursor->AppendRecord(FBuffer);
   } else {
+    // Only what differs from the record as read is written: the window sets
+    // fields it shows even when the user left them alone, and a stored value
+    // the field reads in another form (text in a number column, written by
+    // another program) must survive a post that did not touch it.
+    TFieldMask changed(FBuffer.size(), false);
+    for (std::size_t i = 0; i < FBuffer.size(); ++i)
+      changed[i] = i >= FOldBuffer.size() || FBuffer[i] != FOldBuffer[i];
     UpdateCursorPos();
-    FCursor->ModifyRecord(FBuffer);
+    FCursor->ModifyRecord(FBuffer, changed);
   }
   // The record is stored and current: from here on the dataset browses, even if
   // re-reading it fails, so that a retry cannot store it twice.

@@ -81,7 +81,9 @@ public:
   // Editing. Insert and Append start a new, empty record (it is stored at the
   // end of the table's order when posted). Edit starts editing the current
   // record; it does nothing while editing or inserting and inserts when the
-  // dataset holds no record. Post writes the record in one engine transaction:
+  // dataset holds no record. Post writes the record in one engine transaction
+  // (an edited record: only the fields whose value differs from the record as
+  // read, so stored values the fields cannot hold survive a post):
   // first deUpdateRecord lets controls write their text back, then the required
   // fields are checked in the order of declaration: the first empty one gets
   // FocusControl and "Field '%s' must have a value"; the record stays in editing.
