@@ -51,9 +51,9 @@ public:
   virtual void ActiveChanged() {}
   virtual void EditingChanged() {}
   virtual void DataSetChanged() { RecordChanged(nullptr); }
-  virtual void RecordChanged(TField *Field) {}
+  virtual void RecordChanged([[maybe_unused]] TField *Field) {}
   virtual void UpdateData() {}
-  virtual void FocusControl(TField *Field) {}
+  virtual void FocusControl([[maybe_unused]] TField *Field) {}
 
 private:
   // A source being destroyed tells its links through this, the one way it

@@ -10,9 +10,12 @@
 
 using namespace lp;
 
+// In the rectangle's own namespace, where GoogleTest looks for it.
+namespace lp {
 void PrintTo(const TRect &r, std::ostream *os) {
   *os << "(" << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height() << ")";
 }
+} // namespace lp
 
 namespace {
 

@@ -154,8 +154,9 @@ grep -q "Ann Example" <<<"$response" || fail "the page lacks the field's value: 
 
 # The installed headers, included as <lp/NAME.h>, compile together with
 # nothing but each other and Qt (none leans on a header that stayed behind in
-# the source tree), with Xlib's headers before them and after them. None of
-# them makes a program's names global behind its back.
+# the source tree), with Xlib's headers before them and after them, and give a
+# program that asks for warnings none. None of them makes a program's names
+# global behind its back.
 includes=$prefix/include
 [ -f "$includes/lp/Form.h" ] || fail "no lp/Form.h under $includes"
 for header in "$includes"/lp/*.h; do echo "#include <lp/$(basename "$header")>"; done >"$work/headers"
@@ -166,7 +167,8 @@ for order in alone xlib-first xlib-after; do
   xlib-first) echo "$xlib" && cat "$work/headers" ;;
   xlib-after) cat "$work/headers" && echo "$xlib" ;;
   esac >"$work/$order.cpp"
-  c++ -std=c++20 -fsyntax-only -fPIC -I"$includes" $(pkg-config --cflags Qt6Widgets) \
+  c++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra -Wpedantic -Werror -I"$includes" \
+    $(pkg-config --cflags Qt6Widgets) \
     "$work/$order.cpp" 2>"$work/$order.log" ||
     fail "the installed headers do not compile ($order): $(cat "$work/$order.log")"
 done
