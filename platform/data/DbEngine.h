@@ -9,6 +9,7 @@
 #include "HeaderBegin.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,16 @@ public:
   // Re-reads the table's order and count; the cursor stays on the same record if
   // it still exists, else on the one now at its index (or the last, or none).
   virtual void Refresh() = 0;
+
+  // Calls `visit` with every record's values in the table's order (a copy or
+  // export of the whole table); the cursor stays where it was. An engine may
+  // read in bulk and from one consistent state of the table. Throws as the
+  // reads do, or what `visit` throws; records visited before stay visited.
+  virtual void ReadAll(const std::function<void(const TRecordValues &)> &visit) {
+    const std::int64_t at = Index();
+    for (std::int64_t i = 0; MoveTo(i); ++i) visit(ReadRecord());
+    if (at >= 0) MoveTo(at);
+  }
 };
 
 // Opens tables. One engine object may serve any number of datasets.
