@@ -6,7 +6,7 @@
 
 #include "SysUtils.h"
 
-using namespace lp;
+namespace lp {
 
 namespace {
 bool IsTableDay(int Day) {
@@ -184,3 +184,4 @@ void TColorCalendar::KeepTextReadable(int ACol, int ARow) {
   Canvas()->Font()->SetColor(Contrast(Qt::black, fill) >= Contrast(Qt::white, fill) ? clBlack
                                                                                     : clWhite);
 }
+} // namespace lp

@@ -2,11 +2,13 @@
 // fill colour and fill pattern.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Calendar.h"
 
 #include <array>
 
-using namespace lp;
+namespace lp {
 
 // A TCalendar whose day cells are painted from two per-day tables, keyed by
 // day number 1..31 (entry 8 paints whatever day 8 of the month on show is).
@@ -86,3 +88,7 @@ private:
   std::array<TColor, 31> FDayColors{};
   std::array<TBrushStyle, 31> FDayBrushStyles{};
 };
+
+} // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // standard error box.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Form.h"
 
 #include <memory>
@@ -95,3 +97,5 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 extern TApplication *Application;
 
 } // namespace lp
+
+#include "HeaderEnd.h"

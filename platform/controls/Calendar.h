@@ -1,6 +1,8 @@
 // The month calendar: a cell grid of the days of one month.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Grid.h"
 #include "SysUtils.h"
 
@@ -146,3 +148,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

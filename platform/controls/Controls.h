@@ -3,6 +3,8 @@
 // owner vs parent, alignment, the layer's properties and event handlers.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "Graphics.h"
 
@@ -581,3 +583,5 @@ TPoint CursorPos();
 TControl *FindControl(QWidget *Widget);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

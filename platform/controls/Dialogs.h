@@ -1,6 +1,8 @@
 // The standard message boxes.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 namespace lp {
@@ -31,3 +33,5 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
                         int HelpCtx = 0);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // Forms: top-level windows built under the loading protocol.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QEventLoop;
@@ -159,3 +161,5 @@ template <class T> T *CreateForm(TComponent *AOwner) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

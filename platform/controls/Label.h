@@ -1,6 +1,8 @@
 // The text label.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QShortcut;
@@ -70,3 +72,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // TOpenDialog: the file dialog that asks the user for a file to open.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 namespace lp {
@@ -59,3 +61,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // Extended controls: the panel.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 namespace lp {
@@ -62,3 +64,5 @@ public:
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // (TControl::SetPopupMenu).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <vector>
@@ -73,3 +75,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // The radio group.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -59,3 +61,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // of which one button stays down.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <memory>
@@ -84,3 +86,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -4,6 +4,8 @@
 // them as well.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DateUtils.h"
 #include "System.h"
 
@@ -100,3 +102,5 @@ bool TryStrToInt(const String &S, int &Value);
 String IntToStr(int Value);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // an engine cursor (DbEngine.h). TTable is the dataset of one table file.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "DbEngine.h"
 
@@ -214,3 +216,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -11,6 +11,8 @@
 // Empty text sets the field empty (null).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "DbEngine.h"
 
@@ -167,3 +169,5 @@ public:
 TField *CreateField(TComponent *AOwner, TFieldType DataType);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -33,6 +33,8 @@
 // companion files. Read-only opens use SQLITE_OPEN_READONLY and never write.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbEngine.h"
 
 namespace lp {
@@ -67,3 +69,5 @@ std::string SqliteRecordCountSchema(const std::string &table, const std::string 
 std::string DbJoinPath(const std::string &directory, const std::string &name);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -4,6 +4,8 @@
 // itself (creating, filling, importing) uses this and links SQLite itself.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbEngine.h"
 
 #include <cstdint>
@@ -129,3 +131,5 @@ inline std::string SqliteExec(sqlite3 *db, const char *sql) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -16,6 +16,8 @@
 // - When a post finds the field empty but required, the control takes the focus.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 #include "DataSource.h"
 #include "Form.h"
@@ -215,3 +217,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // dataset and insert, edit, post, cancel or refresh its records.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -123,3 +125,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,7 +1,7 @@
 // TColorCalendar: which day each cell shows, what each cell looks like on
 // screen, and which changes keep or reset the day tables.
-#include "CalendarTestSupport.h"
 #include "GuiTestSupport.h"
+#include "ProbeCalendar.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -5,6 +5,7 @@
 #include "FocusRing.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
+#include "ProbeCalendar.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

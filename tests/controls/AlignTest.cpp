@@ -1,10 +1,12 @@
 // Alignment order (top, bottom, left, right, then client), inside panels' client areas.
 #include "Application.h"
+#include "Calendar.h"
 #include "Form.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <functional>
 
@@ -12,9 +14,12 @@
 
 using namespace lp;
 
+// In the rectangle's own namespace, where GoogleTest looks for it.
+namespace lp {
 void PrintTo(const TRect &r, std::ostream *os) {
   *os << "(" << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height() << ")";
 }
+} // namespace lp
 
 namespace {
 
@@ -321,6 +326,46 @@ TEST(OneTruth, AFormShownThroughQtIsPlacedAndFocusedAlike) {
     EXPECT_FALSE(form->Visible()) << row.name;
     delete form;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry, alignment and resize notifications take effect at once on a form
+// that was never shown (a calendar reported cells sized from Qt's default).
+
+TEST(HiddenLayout, SizesAlignmentAndOnResizeApplyBeforeTheFirstShow) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetAlign(alClient);
+  auto *calendar = new TCalendar(form);
+  calendar->SetParent(panel);
+  calendar->SetAlign(alClient);
+  int formResizes = 0, panelResizes = 0;
+  form->OnResize = [&](TObject *) { ++formResizes; };
+  panel->OnResize = [&](TObject *) { ++panelResizes; };
+
+  form->SetClientWidth(708);
+  form->SetClientHeight(351);
+  ASSERT_FALSE(form->isVisible());
+  EXPECT_EQ(formResizes, 2);
+  EXPECT_EQ(panelResizes, 2);
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 708, 351));
+  // The panel's raised bevel takes one pixel each side; seven columns share
+  // the 706 x 349 pixels left, less six grid lines each way.
+  EXPECT_EQ(calendar->BoundsRect(), Rect(1, 1, 707, 350));
+  EXPECT_EQ(calendar->ColWidths(0), 100);
+  EXPECT_EQ(calendar->RowHeights(0), 49);
+
+  panel->SetBounds(0, 0, 10, 10); // aligned: the form puts it back at once
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 708, 351));
+
+  // Showing the form brings Qt's held-back resize events: no second round.
+  const int before = panelResizes;
+  form->Show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panelResizes, before);
+  delete form;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "BoxCloser.h"
 #include "Button.h"
+#include "ComboBox.h"
 #include "Dialogs.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -623,6 +625,74 @@ TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Screen->Fonts().contains("Liberation Sans"));
   EXPECT_GT(Screen->Width(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A focused control that dies or moves to another form leaves no trace in its
+// form (ActiveControl and re-showing the form followed a freed pointer, or
+// pulled the focus into the other form).
+
+struct TFocusScene {
+  TForm *Form;
+  TPanel *Panel;        // owned by the form, on the form
+  TWinControl *Focused; // owned by Panel, on Panel
+  TForm *Other = nullptr;
+};
+
+TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
+  TApplication app;
+  const struct {
+    const char *Name;
+    std::function<TWinControl *(TPanel *)> Make;
+    std::function<void(TFocusScene &)> Kill;
+  } rows[] = {
+      {"button, its owner's DestroyComponents", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) { s.Panel->DestroyComponents(); }},
+      {"button deleted", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) { delete s.Focused; }},
+      {"combo box (focus in its native body), its parent deleted",
+       [](TPanel *p) { return new TComboBox(p); }, [](TFocusScene &s) { delete s.Panel; }},
+      {"combo box set as ActiveControl, its owner's DestroyComponents",
+       [](TPanel *p) { return new TComboBox(p); },
+       [](TFocusScene &s) {
+         s.Form->SetActiveControl(s.Focused);
+         s.Panel->DestroyComponents();
+       }},
+      {"button moved onto another form", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Focused->SetParent(s.Other);
+       }},
+      {"its panel moved onto another form", [](TPanel *p) { return new TComboBox(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Panel->SetParent(s.Other);
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFocusScene s;
+    s.Form = CreateForm<TForm>(nullptr);
+    s.Panel = new TPanel(s.Form);
+    s.Panel->SetParent(s.Form);
+    s.Panel->SetBounds(0, 0, 200, 100);
+    s.Focused = row.Make(s.Panel);
+    s.Focused->SetParent(s.Panel);
+    s.Focused->SetTabStop(true);
+    s.Form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.Form));
+    s.Focused->SetFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.Form->ActiveControl(), s.Focused);
+    row.Kill(s);
+    EXPECT_EQ(s.Form->ActiveControl(), nullptr);
+    s.Form->Hide();
+    s.Form->Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Form->ActiveControl(), nullptr);
+    delete s.Form;
+    delete s.Other;
+  }
 }
 
 } // namespace
