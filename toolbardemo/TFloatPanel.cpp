@@ -8,7 +8,10 @@
 #include "SpeedButton.h"
 #include "StringList.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -157,6 +160,7 @@ TFloatPnl::TFloatPnl(TComponent *AOwner)
 
 TFloatPnl::~TFloatPnl() {
   UnregisterToolbar(this);
+  EndDrag();
   DrawOutline(Rect(0, 0, 0, 0));
   if (TForm *window = FFloatWindow.data()) {
     // A floating toolbar is a child of its window: leave it first, so that
@@ -549,10 +553,15 @@ TRect TFloatPnl::HostScreenBounds() const {
 }
 
 void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A drag whose end never reached us (its release went elsewhere) ends
+  // here at the latest; the new press starts from where the toolbar is.
+  CancelDrag();
   const TPoint cursor = CursorPos();
   FPressX = X;
   FPressY = Y;
+  FDropPos = PlacedAt();
   FPressDropPos = FDropPos;
+  BeginDrag(Button);
   DrawOutline(OutlineAt(cursor.X - X, cursor.Y - Y));
   TCustomPanel::MouseDown(Button, Shift, X, Y);
 }
@@ -560,7 +569,7 @@ void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
 void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
   // The base's handling (OnMouseMove) is left out on purpose, whatever the
   // shift state: the toolbar's surface is a drag handle and nothing else.
-  if (Shift != ssLeft) return;
+  if (Shift != ssLeft || !FDragging) return;
   const TPoint cursor = CursorPos();
   FDropPos = dpFloat;
   if (!FHostControl) FHostControl = Parent();
@@ -575,6 +584,13 @@ void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TFloatPnl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A release after a cancelled drag (or of a press the toolbar never saw)
+  // leaves the toolbar where it is.
+  if (!FDragging) {
+    TCustomPanel::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  EndDrag();
   try {
     BuildControls();
   } catch (...) {
@@ -600,4 +616,95 @@ void TFloatPnl::KeepReachable() {
   const TPoint place = Reachable(window->Left(), window->Top(), window->Width(), window->Height());
   if (place.X != window->Left() || place.Y != window->Top())
     window->SetBounds(place.X, place.Y, window->Width(), window->Height());
+}
+
+// ---------------------------------------------------------------------------
+// Ending a drag early
+
+// While a drag is under way the toolbar sees every event of the application
+// first. Qt delivers the moves and the release to the pressed widget only
+// while nothing else takes the mouse: a modal window opening swallows the
+// release, a window closing under the cursor or another program grabbing
+// the pointer takes it elsewhere. Without a watch the outline would stay on
+// the screen for good and DropPos would keep the edge the drag last reached.
+class TFloatPnl::TDragWatch : public QObject {
+public:
+  explicit TDragWatch(TFloatPnl *Toolbar) : QObject(Toolbar), FToolbar(Toolbar) {}
+
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (!FToolbar->FDragging) return false;
+    switch (Event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent *>(Event)->key() != Qt::Key_Escape) return false;
+      FToolbar->CancelDrag();
+      return true; // Esc ends the drag and nothing else
+    case QEvent::WindowBlocked:
+      FToolbar->CancelDrag();
+      return false;
+    case QEvent::ApplicationStateChange:
+      if (qGuiApp->applicationState() != Qt::ApplicationActive) FToolbar->CancelDrag();
+      return false;
+    case QEvent::Hide:
+    case QEvent::Close:
+      if (Watched == FToolbar || Watched == FToolbar->window() ||
+          (FToolbar->FHostControl && Watched == FToolbar->FHostControl->window()))
+        FToolbar->CancelDrag();
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+      // Widgets only: the window that carries a widget's event sees it first.
+      if (!Watched->isWidgetType()) return false;
+      const auto *mouse = static_cast<QMouseEvent *>(Event);
+      // The toolbar's own release of the pressed button ends the drag there.
+      if (Watched == FToolbar && Event->type() == QEvent::MouseButtonRelease &&
+          mouse->button() == FToolbar->FDragButton)
+        return false;
+      // The button is no longer held (its release went elsewhere), or the
+      // mouse speaks to another widget: the drag lost the mouse.
+      if (!(mouse->buttons() & FToolbar->FDragButton) || Watched != FToolbar)
+        FToolbar->CancelDrag();
+      return false;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  TFloatPnl *FToolbar;
+};
+
+void TFloatPnl::BeginDrag(TMouseButton Button) {
+  if (!qApp) return;
+  if (!FDragWatch) FDragWatch = new TDragWatch(this);
+  FDragButton = Button == mbRight    ? Qt::RightButton
+                : Button == mbMiddle ? Qt::MiddleButton
+                                     : Qt::LeftButton;
+  FDragging = true;
+  qApp->installEventFilter(FDragWatch);
+}
+
+void TFloatPnl::EndDrag() {
+  if (!FDragging) return;
+  FDragging = false;
+  if (qApp && FDragWatch) qApp->removeEventFilter(FDragWatch);
+}
+
+void TFloatPnl::CancelDrag() {
+  if (!FDragging) return;
+  EndDrag();
+  DrawOutline(Rect(0, 0, 0, 0));
+  FDropPos = FPressDropPos;
+}
+
+TDropPosition TFloatPnl::PlacedAt() const {
+  if (FFloatWindow && Parent() == FFloatWindow.data()) return dpFloat;
+  if (auto *dock = dynamic_cast<TFloatDock *>(Parent())) {
+    for (TDropPosition edge : TidyOrder)
+      if (dock->Name().compare(QString::fromLatin1(Edges[edge].Name), Qt::CaseInsensitive) == 0)
+        return edge;
+  }
+  return FDropPos;
 }

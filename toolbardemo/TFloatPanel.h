@@ -162,6 +162,18 @@ public:
   int PressX() const { return FPressX; }
   int PressY() const { return FPressY; }
 
+  // Whether a drag is under way: from a press on the toolbar's own surface
+  // until its release, or until something ends it early (CancelDrag).
+  bool Dragging() const { return FDragging; }
+  // Ends a drag without moving the toolbar: the outline goes, DropPos goes
+  // back to the place the toolbar has, and the moves and the release still
+  // to come change nothing. Runs by itself when the drag cannot end with a
+  // release the toolbar sees: Esc, a modal window opening, the toolbar's or
+  // the host's window closing, the application losing the mouse (a mouse
+  // event elsewhere without the pressed button, the application going
+  // inactive). Does nothing when no drag is under way.
+  void CancelDrag();
+
 protected:
   void Loaded() override;
   void Paint() override;
@@ -206,6 +218,21 @@ private:
   // Moves a shown floating window back inside the work area of its screen.
   void KeepReachable();
   void WatchScreen(QScreen *Screen);
+  // Where the toolbar sits now, read from its parent: the edge of its dock
+  // panel, dpFloat in its floating window, else DropPos.
+  TDropPosition PlacedAt() const;
+  // Starts watching for what may end the drag of a press with Button early.
+  void BeginDrag(TMouseButton Button);
+  // Ends the drag's watch on the application's events.
+  void EndDrag();
+
+  // Watches the whole application's events while a drag is under way, for
+  // whatever must end it early (see CancelDrag).
+  class TDragWatch;
+  friend class TDragWatch;
+  TDragWatch *FDragWatch = nullptr; // a child QObject, created on the first drag
+  bool FDragging = false;
+  Qt::MouseButton FDragButton = Qt::NoButton;
 
   TRect FLastOutline;
   // How many events of built controls are being raised right now.
