@@ -7,6 +7,7 @@
 #include "ScreenCanvas.h"
 #include "SpeedButton.h"
 #include "StringList.h"
+#include "WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -613,9 +614,19 @@ void TFloatPnl::WatchScreen(QScreen *Watched) {
 void TFloatPnl::KeepReachable() {
   TForm *window = FFloatWindow.data();
   if (FDropPos != dpFloat || !window || !window->Visible() || Parent() != window) return;
-  const TPoint place = Reachable(window->Left(), window->Top(), window->Width(), window->Height());
-  if (place.X != window->Left() || place.Y != window->Top())
-    window->SetBounds(place.X, place.Y, window->Width(), window->Height());
+  // Where the window really is: Qt's own record of a window shown again and
+  // moved at once was seen at (0, 0) while the window stood at the drop
+  // point, and a decision made on it left the window mostly off the screen.
+  const TRect real = ReportedFrameRect(window);
+  if (real.Width() <= 0 || real.Height() <= 0) return;
+  const int width = window->Width(), height = window->Height();
+  const TPoint place = Reachable(real.Left, real.Top, width, height);
+  if (place.X == real.Left && place.Y == real.Top) return;
+  // A move to the place Qt already believes the window at would be dropped
+  // as no change: bring Qt's record in line with the real place first.
+  if (window->Left() != real.Left || window->Top() != real.Top)
+    window->SetBounds(real.Left, real.Top, width, height);
+  window->SetBounds(place.X, place.Y, width, height);
 }
 
 // ---------------------------------------------------------------------------
