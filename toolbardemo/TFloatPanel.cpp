@@ -454,6 +454,65 @@ void TFloatPnl::TidyDocks() {
 }
 
 // ---------------------------------------------------------------------------
+// Dock panels
+
+void TFloatDock::AlignControls(TControl *Moved, TRect &R) {
+  const bool vertical = Align() == alLeft || Align() == alRight;
+  std::vector<TFloatPnl *> toolbars;
+  int total = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    auto *toolbar = dynamic_cast<TFloatPnl *>(Controls(i));
+    if (!toolbar || !toolbar->Visible() || toolbar->IsDestroying()) continue;
+    toolbars.push_back(toolbar);
+    total += vertical ? toolbar->Height() : toolbar->Width();
+  }
+  const int room = vertical ? R.Height() : R.Width();
+  const int inset = vertical ? Width() - R.Width() : Height() - R.Height();
+  // The thickness the panel is made with, across the edge.
+  const int base = toolbars.empty()
+                       ? (vertical ? Width() : Height())
+                       : (vertical ? toolbars.front()->VertWidth() : toolbars.front()->HorzHeight());
+  auto setThickness = [&](int Value) {
+    if (vertical && Width() != Value)
+      SetWidth(Value);
+    else if (!vertical && Height() != Value)
+      SetHeight(Value);
+  };
+  if (toolbars.size() <= 1 || total <= room) {
+    setThickness(base);
+    TPanel::AlignControls(Moved, R);
+    return;
+  }
+
+  // Order on the edge: line by line, along each line; the toolbar that moved
+  // goes first among equals, as the panel's own alignment has it.
+  if (Moved) {
+    auto it = std::find(toolbars.begin(), toolbars.end(), Moved);
+    if (it != toolbars.end()) std::rotate(toolbars.begin(), it, it + 1);
+  }
+  auto key = [vertical](const TFloatPnl *T) {
+    return vertical ? std::pair(T->Left(), T->Top()) : std::pair(T->Top(), T->Left());
+  };
+  std::stable_sort(toolbars.begin(), toolbars.end(),
+                   [&](const TFloatPnl *A, const TFloatPnl *B) { return key(A) < key(B); });
+  const int thickness = base - inset;
+  int line = 0, along = 0;
+  for (TFloatPnl *toolbar : toolbars) {
+    const int length = vertical ? toolbar->Height() : toolbar->Width();
+    if (along > 0 && along + length > room) {
+      ++line;
+      along = 0;
+    }
+    if (vertical)
+      toolbar->SetBounds(R.Left + line * thickness, R.Top + along, thickness, length);
+    else
+      toolbar->SetBounds(R.Left + along, R.Top + line * thickness, length, thickness);
+    along += length;
+  }
+  setThickness((line + 1) * thickness + inset);
+}
+
+// ---------------------------------------------------------------------------
 // Painting and events
 
 void TFloatPnl::Paint() {

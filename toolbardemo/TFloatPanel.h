@@ -36,12 +36,22 @@ struct TFlButton {
   friend bool operator==(const TFlButton &, const TFlButton &) = default;
 };
 
-// A dock panel along one edge of a host window. It adds nothing to a panel;
-// its class lets a toolbar tell its dock panels from other components of the
-// host. The host owns it and is its parent.
+// A dock panel along one edge of a host window; its class lets a toolbar
+// tell its dock panels from other components of the host. The host owns it
+// and is its parent.
+//
+// Its toolbars line up along the edge in one row (top, bottom) or column
+// (left, right) by the panel's alignment, in their order on the edge. When
+// they do not fit the edge's length, they wrap into further rows or columns
+// of the same thickness, and the panel grows across the edge to hold them
+// all, so no toolbar is ever cut off the window; it shrinks back once they
+// fit again.
 class TFloatDock : public TPanel {
 public:
   explicit TFloatDock(TComponent *AOwner) : TPanel(AOwner) {}
+
+protected:
+  void AlignControls(TControl *Moved, TRect &Rect) override;
 };
 
 // The toolbar. Place it on a form (owner and parent), give it SmallImageList
