@@ -425,6 +425,10 @@ void TFloatPnl::Float(int X, int Y) {
   const TPoint place = Reachable(X, Y, width, height);
   window->SetBorderStyle(bsNone);
   window->SetFormStyle(fsStayOnTop);
+  // The window belongs to the host's window: above it only, hidden with it
+  // when it is minimised, out of the task list, never taking the focus.
+  if (TWinControl *host = FHostControl.data())
+    window->SetPopupParent(dynamic_cast<TCustomForm *>(host->window()));
   window->SetBounds(place.X, place.Y, width, height);
   window->SetCaption(QStringLiteral("Floating Toolbar"));
   SetBevelOuter(bvRaised);

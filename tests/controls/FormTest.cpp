@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -481,6 +482,39 @@ TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Screen->Fonts().contains("Liberation Sans"));
   EXPECT_GT(Screen->Width(), 0);
+}
+
+// A form with a popup parent is a tool window of that parent (Qt makes it
+// transient for it), above it only, opening without taking the focus, in
+// its place and with its settings kept; without one it stands alone again.
+TEST(Form, APopupParentMakesAToolWindowOfIt) {
+  TApplication app;
+  auto *main = CreateForm<TForm>(nullptr);
+  QPointer<TForm> tool = CreateForm<TForm>(nullptr);
+  tool->SetBorderStyle(bsNone);
+  tool->SetFormStyle(fsStayOnTop);
+  tool->SetBounds(40, 50, 200, 60);
+  tool->SetPopupParent(main);
+  EXPECT_EQ(tool->PopupParent(), main);
+  EXPECT_EQ(tool->windowType(), Qt::Tool);
+  EXPECT_FALSE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "above its parent only";
+  EXPECT_TRUE(tool->windowFlags() & Qt::FramelessWindowHint) << "still borderless";
+  EXPECT_TRUE(tool->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(tool->BoundsRect(), Rect(40, 50, 240, 110));
+  EXPECT_EQ(tool->Parent(), nullptr) << "a window, not a control of its parent";
+  tool->Show();
+  ASSERT_NE(tool->windowHandle(), nullptr);
+  EXPECT_EQ(tool->windowHandle()->transientParent(), main->windowHandle());
+
+  tool->SetPopupParent(nullptr);
+  EXPECT_EQ(tool->windowType(), Qt::Window);
+  EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(tool->Visible());
+
+  // Given again, the form goes with its parent as Qt's child windows do.
+  tool->SetPopupParent(main);
+  delete main;
+  EXPECT_TRUE(tool.isNull());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # toolbardemo's layout in a real X session: three toolbars on the left edge
 # of the small demo window wrap into a second column, all whole and all
-# reachable.
+# reachable; a floating toolbar's window belongs to the main window
+# (transient for it, a utility window, above it only, out of the task list,
+# hidden while it is minimised) and does not take the keyboard focus.
 set -euo pipefail
 source "$LP_SOURCE_DIR/tests/e2e/toolbardemo_session.sh"
 
@@ -29,6 +31,36 @@ col1=$(shadows v 3 1 378) col2=$(shadows v 33 1 378)
 [ "$col1" = "55 314 " ] || fail "first column: toolbars end at '$col1', want '55 314 '"
 [ "$col2" = "287 " ] || fail "second column: toolbar ends at '$col2', want '287 '"
 echo "ok: three toolbars on the left edge in two columns, all whole"
+
+# --- a floating window belongs to the main window. The first toolbar of the
+# band's second column floats.
+xdotool mousemove "$ox" "$oy" click 1 # the main window has the focus
+drag $((ox + 33)) $((oy + 3)) 100 650
+fw=
+for i in $(seq 50); do
+  fw=$(xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | head -n 1) && [ -n "$fw" ] && break
+  sleep 0.1
+done
+[ -n "$fw" ] || fail "no floating window"
+props=$(xprop -id "$fw" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE)
+echo "$props"
+transient=$(echo "$props" | awk '/^WM_TRANSIENT_FOR/ { print $NF }')
+[ -n "$transient" ] && [ $((transient)) -eq $((win)) ] ||
+  fail "the floating window is transient for '$transient', want the main window $win"
+echo "$props" | grep -q '_NET_WM_WINDOW_TYPE_UTILITY' || fail "not a utility window"
+! echo "$props" | grep -q '_NET_WM_STATE_ABOVE' || fail "the floating window stays above every program"
+echo "ok: the floating window is a utility window transient for the main window, not above all"
+active=$(xdotool getactivewindow 2>/dev/null || true)
+[ -n "$active" ] && [ $((active)) -eq $((win)) ] || fail "the focus went to window '$active'"
+echo "ok: floating took not the keyboard focus"
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+xdotool windowminimize "$win"
+for i in $(seq 50); do viewable "$fw" || break; sleep 0.1; done
+! viewable "$fw" || fail "the floating window stayed while the main window is minimised"
+xdotool windowactivate "$win" 2>/dev/null || xdotool windowmap "$win"
+for i in $(seq 50); do viewable "$fw" && break; sleep 0.1; done
+viewable "$fw" || fail "the floating window did not come back with the main window"
+echo "ok: hidden while the main window is minimised, back with it"
 
 kill -0 "$pid" || fail "toolbardemo ended early"
 echo "PASS"
