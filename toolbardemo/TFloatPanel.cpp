@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "WindowSystem.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -113,6 +114,26 @@ TPoint Reachable(int X, int Y, int Width, int Height) {
   if (area.Width() <= 0 || area.Height() <= 0) return TPoint{X, Y};
   return TPoint{std::max(area.Left, std::min(X, area.Right - Width)),
                 std::max(area.Top, std::min(Y, area.Bottom - Height))};
+}
+
+// The wheel turned over a toolbar's font or size box on its way elsewhere
+// (the user scrolls the window, or merely passes over) must not change the
+// font and fire the box's events; it does once the user put the focus there.
+class TWheelGuard : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() != QEvent::Wheel || !Watched->isWidgetType()) return false;
+    return !static_cast<QWidget *>(Watched)->hasFocus();
+  }
+};
+
+void IgnoreWheelUnlessFocused(TComboBox *Combo) {
+  auto *native = Combo->findChild<QComboBox *>();
+  if (!native) return;
+  // A wheel would first give the focus to a box that takes it so.
+  if (native->focusPolicy() == Qt::WheelFocus) native->setFocusPolicy(Qt::StrongFocus);
+  native->installEventFilter(new TWheelGuard(native));
 }
 
 // Whether the coordinate C lies in the zone of an edge at E.
@@ -360,6 +381,7 @@ void TFloatPnl::CreateCombo(const TFlButton &Item, int X, int Y, int Width) {
   combo->SetVisible(true);
   combo->OnClick = Bind(this, &TFloatPnl::ButtonClick);
   combo->OnChange = Bind(this, &TFloatPnl::ComboChange);
+  IgnoreWheelUnlessFocused(combo);
 }
 
 // ---------------------------------------------------------------------------

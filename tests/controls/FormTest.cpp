@@ -9,7 +9,10 @@
 #include "Panel.h"
 #include "Screen.h"
 
+#include <QFontDatabase>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -482,6 +485,21 @@ TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Screen->Fonts().contains("Liberation Sans"));
   EXPECT_GT(Screen->Width(), 0);
+}
+
+// The screen's fonts name each family once, by its plain name: Qt tags a
+// family that several foundries supply ("Nimbus Sans [UKWN]").
+TEST(Screen, FontsListEachFamilyOnceWithoutFoundryTags) {
+  TApplication app;
+  const QStringList fonts = Screen->Fonts();
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString &font : fonts) EXPECT_FALSE(font.contains(u'[')) << font.toStdString();
+  EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()).size(), fonts.size()) << "no family twice";
+  // Every installed family is there under its plain name.
+  for (QString family : QFontDatabase::families()) {
+    family.remove(QRegularExpression(QStringLiteral(R"(\s*\[[^\]]*\]\s*$)")));
+    EXPECT_TRUE(fonts.contains(family)) << family.toStdString();
+  }
 }
 
 // A form with a popup parent is a tool window of that parent (Qt makes it

@@ -7,7 +7,9 @@
 #include "StringList.h"
 #include "ToolbarTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -81,6 +83,45 @@ TEST(FloatPnl, AHandlerMayRebuildTheToolbarFromItsOwnControlsEvent) {
   ASSERT_NE(buttons->FindComponent("C_NEW"), nullptr);
   EXPECT_NE(buttons->FindComponent("C_NEW"), static_cast<TComponent *>(clicked.data()));
   EXPECT_EQ(Layout(buttons).size(), static_cast<std::size_t>(buttons->ComponentCount()));
+}
+
+// The wheel over a font or size box that does not have the focus changes
+// nothing and raises no event; over the focused box it steps through the
+// list as ever.
+TEST(FloatPnl, TheWheelChangesOnlyAFocusedBox) {
+  for (const char *name : {"C_FONT", "C_SIZE"}) {
+    SCOPED_TRACE(name);
+    THost host;
+    TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpTop);
+    host.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.Form));
+    auto *combo = dynamic_cast<TComboBox *>(toolbar->FindComponent(name));
+    ASSERT_NE(combo, nullptr);
+    combo->SetItemIndex(3);
+    int events = 0;
+    toolbar->OnChange = [&](TObject *) { ++events; };
+    toolbar->OnButtonClick = [&](TObject *) { ++events; };
+    auto *native = combo->findChild<QComboBox *>();
+    ASSERT_NE(native, nullptr);
+    auto wheel = [&](QWidget *Target) {
+      const QPointF at(Target->width() / 2.0, Target->height() / 2.0);
+      QWheelEvent event(at, Target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Target, &event);
+    };
+    native->clearFocus(); // the first box of the form took it as the form opened
+    ASSERT_FALSE(native->hasFocus());
+    wheel(native);
+    if (native->lineEdit()) wheel(native->lineEdit());
+    EXPECT_EQ(combo->ItemIndex(), 3);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(native->hasFocus()) << "the wheel gives no focus";
+
+    combo->SetFocus();
+    ASSERT_TRUE(native->hasFocus());
+    wheel(native);
+    EXPECT_EQ(combo->ItemIndex(), 4) << "the focused box steps on";
+  }
 }
 
 TEST(FloatPnl, TheListOfToolbarsLivesWithThem) {
