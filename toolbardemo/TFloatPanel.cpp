@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -411,6 +412,18 @@ void TFloatPnl::DockToolbar(int X, int Y) {
   TidyDocks();
 }
 
+void TFloatPnl::FloatAt(int X, int Y) {
+  if (!FHostControl) FHostControl = Parent();
+  if (!FHostControl) return;
+  DrawOutline(Rect(0, 0, 0, 0));
+  if (FDropPos != dpFloat || Parent() != FFloatWindow.data()) {
+    FDropPos = dpFloat;
+    BuildControls();
+  }
+  Float(X, Y);
+  TidyDocks();
+}
+
 void TFloatPnl::DockAt(TDropPosition Edge) {
   const TEdge &edge = Edges[Edge];
   TFloatDock *dock = FindDock(FHostControl, Edge);
@@ -803,4 +816,70 @@ TDropPosition TFloatPnl::PlacedAt() const {
         return edge;
   }
   return FDropPos;
+}
+
+// ---------------------------------------------------------------------------
+// The layout kept between runs
+
+namespace {
+const QString LayoutGroup = QStringLiteral("Toolbars/%1");
+} // namespace
+
+void SaveToolbarLayout(QSettings &Settings) {
+  const std::vector<TFloatPnl *> *toolbars = ToolbarList();
+  if (!toolbars) return;
+  for (TFloatPnl *toolbar : *toolbars) {
+    if (toolbar->Name().isEmpty()) continue;
+    Settings.beginGroup(LayoutGroup.arg(toolbar->Name()));
+    const TForm *window = toolbar->FloatWindow();
+    const bool floating = window && toolbar->Parent() == window;
+    Settings.setValue(QStringLiteral("DropPos"), static_cast<int>(toolbar->DropPos()));
+    // Floating: the window's corner on the screen; docked: the place on the
+    // edge's panel, whose order of places is the order of the toolbars.
+    Settings.setValue(QStringLiteral("Left"), floating ? window->Left() : toolbar->Left());
+    Settings.setValue(QStringLiteral("Top"), floating ? window->Top() : toolbar->Top());
+    Settings.setValue(QStringLiteral("VisibleDock"), toolbar->VisibleDock());
+    Settings.endGroup();
+  }
+}
+
+bool RestoreToolbarLayout(QSettings &Settings) {
+  const std::vector<TFloatPnl *> *toolbars = ToolbarList();
+  if (!toolbars) return false;
+  struct TSaved {
+    QPointer<TFloatPnl> Toolbar;
+    TDropPosition Where;
+    int Left, Top;
+    bool Visible;
+  };
+  std::vector<TSaved> saved;
+  for (TFloatPnl *toolbar : *toolbars) {
+    if (toolbar->Name().isEmpty()) continue;
+    Settings.beginGroup(LayoutGroup.arg(toolbar->Name()));
+    bool okWhere = false, okLeft = false, okTop = false;
+    const int where = Settings.value(QStringLiteral("DropPos")).toInt(&okWhere);
+    const int left = Settings.value(QStringLiteral("Left")).toInt(&okLeft);
+    const int top = Settings.value(QStringLiteral("Top")).toInt(&okTop);
+    const bool visible = Settings.value(QStringLiteral("VisibleDock"), true).toBool();
+    Settings.endGroup();
+    if (!okWhere || !okLeft || !okTop || where < dpLeft || where > dpFloat) continue;
+    saved.push_back(TSaved{toolbar, static_cast<TDropPosition>(where), left, top, visible});
+  }
+  // Docked toolbars first, each at its saved place on its panel, so that
+  // every panel orders its toolbars as they were; then the floating ones.
+  for (const TSaved &s : saved) {
+    TFloatPnl *toolbar = s.Toolbar.data();
+    if (!toolbar || s.Where == dpFloat) continue;
+    toolbar->SetDropPos(s.Where);
+    toolbar->BuildControls();
+    toolbar->DockToolbar(0, 0);
+    toolbar->SetBounds(s.Left, s.Top, toolbar->Width(), toolbar->Height());
+  }
+  for (const TSaved &s : saved) {
+    TFloatPnl *toolbar = s.Toolbar.data();
+    if (toolbar && s.Where == dpFloat) toolbar->FloatAt(s.Left, s.Top);
+  }
+  for (const TSaved &s : saved)
+    if (TFloatPnl *toolbar = s.Toolbar.data()) toolbar->SetVisibleDock(s.Visible);
+  return !saved.empty();
 }

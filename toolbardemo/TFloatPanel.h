@@ -12,6 +12,7 @@
 #include <vector>
 
 class QScreen;
+class QSettings;
 class TForm;
 class TImageList;
 class TStringList;
@@ -149,6 +150,11 @@ public:
   // toolbar then opens at (FloatPosX, FloatPosY), else at the cursor. Then
   // tidies the dock panels. Does nothing without a host.
   void DockToolbar(int X, int Y);
+  // Floats the toolbar (DropPos dpFloat, rebuilt for the row when it sat
+  // elsewhere) with its window's corner at screen (X, Y), or the nearest
+  // place where the window is whole inside the work area. Then tidies the
+  // dock panels. Does nothing without a host.
+  void FloatAt(int X, int Y);
   // Moves the drag outline on the screen to Rect (screen coordinates): the
   // one drawn before is erased, Rect drawn; (0, 0, 0, 0) only erases.
   void DrawOutline(const TRect &Rect);
@@ -269,3 +275,17 @@ private:
 // toolbar exists: the list comes with the first toolbar and goes with the
 // last.
 const std::vector<TFloatPnl *> *ToolbarList();
+
+// The layout of the toolbars in ToolbarList, for a program that keeps it
+// from one run to the next: each named toolbar's edge or floating window
+// place, its place on its edge (which orders the toolbars there, line by
+// line) and VisibleDock, in Settings' group "Toolbars/<Name>". A toolbar
+// without a component name is neither saved nor restored.
+void SaveToolbarLayout(QSettings &Settings);
+// Puts every named toolbar of ToolbarList that Settings holds a layout for
+// back where it was saved: rebuilt and docked at its edge in its order
+// there, or floating at its window's place, brought within reach when that
+// place is off every screen now (a layout from a bigger screen); then its
+// VisibleDock. Values that make no sense (an unknown edge, no number) leave
+// that toolbar as it is. Returns whether any toolbar was restored.
+bool RestoreToolbarLayout(QSettings &Settings);

@@ -36,20 +36,30 @@ fail() {
 td_launch() {
   "$bin" "$@" &
   pid=$!
-  win=$(lp_wait_window "$pid" 60) || fail "toolbardemo showed no window"
+  win=$(lp_wait_named "$pid" "Demo Form" 60) || fail "toolbardemo showed no main window"
   read -r ox oy < <(lp_client_origin "$win")
   read -r cw ch < <(xwininfo -id "$win" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
 }
 
-# td_quit: closes the main window as a user does and waits for the program
-# to end (it saves its layout on the way out).
+# td_quit: closes the main window as a user does (Alt+F4, the window
+# manager's close) and waits for the program to end (it saves its layout on
+# the way out).
 td_quit() {
-  xdotool windowclose "$win" 2>/dev/null || xdotool key --window "$win" alt+F4
   local i
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+F4
   for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   ! kill -0 "$pid" 2>/dev/null || fail "toolbardemo did not end"
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" || fail "toolbardemo ended with status $?"
   pid=
+}
+
+# td_restart_x SIZE: a new X session of SIZE in place of the running one (a
+# smaller or bigger screen for the next start); WORK and the settings stay.
+td_restart_x() {
+  lp_stop_x
+  lp_start_x "$1"
+  trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
 }
 
 shot() { "$import_im" -window root "$work/shot.png"; }
