@@ -508,9 +508,9 @@ void TFloatDock::AlignControls(TControl *Moved, TRect &R) {
   const int room = vertical ? R.Height() : R.Width();
   const int inset = vertical ? Width() - R.Width() : Height() - R.Height();
   // The thickness the panel is made with, across the edge.
-  const int base = toolbars.empty()
-                       ? (vertical ? Width() : Height())
-                       : (vertical ? toolbars.front()->VertWidth() : toolbars.front()->HorzHeight());
+  const int base = toolbars.empty() ? (vertical ? Width() : Height())
+                                    : (vertical ? toolbars.front()->VertWidth()
+                                                : toolbars.front()->HorzHeight());
   auto setThickness = [&](int Value) {
     if (vertical && Width() != Value)
       SetWidth(Value);

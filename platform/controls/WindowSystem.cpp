@@ -48,10 +48,11 @@ TRect ReportedFrameRect(const QWidget *Window) {
   const QWidget *top = Window->window();
   if (!top->isVisible()) return Rect(0, 0, 0, 0);
 #ifdef LP_HAVE_XCB
-  if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+  if (auto *x11 =
+          qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
     TRect reported;
-    if (top->internalWinId() && XFrameRect(x11->connection(),
-                                           static_cast<xcb_window_t>(top->internalWinId()), reported))
+    if (top->internalWinId() &&
+        XFrameRect(x11->connection(), static_cast<xcb_window_t>(top->internalWinId()), reported))
       return reported;
   }
 #endif

@@ -12,8 +12,8 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>

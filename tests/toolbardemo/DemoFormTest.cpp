@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPointer>
 #include <QIcon>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

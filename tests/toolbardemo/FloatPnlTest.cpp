@@ -9,12 +9,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <vector>
 
