@@ -19,7 +19,12 @@ int main(int argc, char **argv) {
       DescribeTableLocation(
           ReviewTableLocation(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()))};
   if (const auto status = AnswerStandardOptions(argc, argv, help)) return *status;
+  // The splash must open centred and above the review window, which Wayland
+  // leaves to the compositor: in a Wayland session the program runs on
+  // XWayland unless the user chose a platform.
+  PreferX11OnWayland(argc, argv);
   TApplication application(argc, argv);
+  SetDesktopIdentity(QStringLiteral("org.example.bookreviews"));
   application.Initialize();
   // The splash shows, under the hourglass, while the review window is built
   // and opens its table (Show paints it although no loop runs yet), and

@@ -33,7 +33,14 @@ int main(int argc, char **argv) {
                      "at the next start, in $XDG_CONFIG_HOME/example.org/toolbardemo.conf.\n"
                      "  --reset-layout   start with every toolbar at its first place")};
   if (const auto status = AnswerStandardOptions(argc, argv, help)) return *status;
+  // A drag follows the pointer across the whole screen, draws its outline
+  // over every window and opens a floating toolbar where it is let go; a
+  // Wayland client gets neither the pointer's screen position nor a say in
+  // where its windows go. In a Wayland session the program therefore runs on
+  // XWayland unless the user chose a platform.
+  PreferX11OnWayland(argc, argv);
   TApplication application(argc, argv);
+  SetDesktopIdentity(QStringLiteral("org.example.toolbardemo"));
   QStringList arguments = QCoreApplication::arguments();
   const bool reset = arguments.removeAll(ResetLayout) > 0;
   if (const auto status = RefuseArguments(arguments, help)) return *status;

@@ -11,6 +11,12 @@ td_session 1024x768
 td_launch
 expect "start layout" "top:399 left:259 bottom:182 floats:0"
 
+# --- the program's own icon on its window (not Qt's generic one): the
+# window manager gets pixels from the program's icon, 16 pixels or larger.
+icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null | head -c 300)
+[[ "$icon" == *"Icon ("* ]] || fail "the main window has no icon: '$icon'"
+echo "ok: the main window shows the program's icon"
+
 # --- three toolbars on the left edge: 259 + 287 + 55 do not fit the 380
 # pixels inside the band, so the band takes a second column (62 wide). The
 # toolbars keep their order along the edge, line by line: one that comes in
