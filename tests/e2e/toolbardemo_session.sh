@@ -17,11 +17,67 @@ import_im=$(lp_im import)
 # td_session SIZE: an X session of SIZE and WORK, a private folder that also
 # holds the program's settings (XDG_CONFIG_HOME), so a saved layout of the
 # user's or of another test never comes in; all go when the script ends.
+# With TD_SESSION=weston the session is Wayland instead (td_weston_session).
 td_session() {
+  if [ "${TD_SESSION:-x11}" = weston ]; then
+    td_weston_session "$1"
+    return
+  fi
   work=$(mktemp -d)
   lp_start_x "$1"
   export XDG_CONFIG_HOME=$work/config
   trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
+}
+
+# td_weston_session SIZE: a Wayland session: weston on its X11 backend,
+# nested in a bare Xvfb of SIZE (no window manager there, so weston's output
+# window covers the screen from its corner and its coordinates are the
+# screen's), with XWayland for X11 programs. WAYLAND_DISPLAY and DISPLAY (the
+# XWayland server) are what a program of the session gets; the pointer and
+# the keyboard are driven, and screenshots taken, on the outer X server
+# (TD_INPUT_DISPLAY), where weston reads its input as a user's.
+td_weston_session() {
+  work=$(mktemp -d)
+  local fifo num i
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  LP_XVFB_PID=$!
+  read -r num <"$fifo"; rm -f "$fifo"
+  TD_INPUT_DISPLAY=":$num"
+  export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+  DISPLAY=$TD_INPUT_DISPLAY weston --backend=x11-backend.so --use-pixman \
+    --width="${1%x*}" --height="${1#*x}" --socket=lp-wayland --xwayland --idle-time=0 \
+    >"$work/weston.log" 2>&1 &
+  TD_WESTON_PID=$!
+  trap 'kill "$pid" 2>/dev/null || true; td_stop_weston; rm -rf "$work"' EXIT
+  for i in $(seq 300); do
+    grep -q 'xserver listening on display' "$work/weston.log" 2>/dev/null && break
+    kill -0 "$TD_WESTON_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  num=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+  [ -n "$num" ] || { echo "FAIL: weston did not start" >&2; tail -5 "$work/weston.log" >&2; exit 1; }
+  export WAYLAND_DISPLAY=lp-wayland DISPLAY=$num
+}
+
+td_stop_weston() {
+  local p
+  for p in ${TD_WESTON_PID:-} ${LP_XVFB_PID:-}; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+
+# In a weston session the pointer and the keys go to the outer X server,
+# which weston reads them from; the program's windows are found on XWayland.
+xdotool() {
+  case "$1" in
+  mousemove | mousedown | mouseup | click | key | keydown | keyup)
+    DISPLAY=${TD_INPUT_DISPLAY:-$DISPLAY} command xdotool "$@" ;;
+  *) command xdotool "$@" ;;
+  esac
 }
 
 fail() {
@@ -62,7 +118,8 @@ td_restart_x() {
   trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
 }
 
-shot() { "$import_im" -window root "$work/shot.png"; }
+# The screen as the user sees it (in a weston session, weston's output).
+shot() { DISPLAY=${TD_INPUT_DISPLAY:-$DISPLAY} "$import_im" -window root "$work/shot.png"; }
 # pixel X Y: the colour of a pixel of the form's client area, "#RRGGBB".
 pixel() {
   "$convert_im" "$work/shot.png" -crop "1x1+$((ox + $1))+$((oy + $2))" +repage -depth 8 txt:- |
