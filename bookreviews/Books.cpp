@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace lp;
+
 namespace {
 
 std::optional<TBookStartup> gStartupOverride;

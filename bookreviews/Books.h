@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+namespace lp {
 class TComboBox;
 class TCurrencyField;
 class TDataSet;
@@ -29,6 +30,8 @@ class TScrollBox;
 class TSmallintField;
 class TStringField;
 class TTable;
+} // namespace lp
+using namespace lp;
 
 // The number of Table's current record as its engine numbers it: the sequence
 // number when the engine keeps sequence numbers (numbering kind 1), the

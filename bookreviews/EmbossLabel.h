@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+using namespace lp;
+
 // The look of a TEmbossLabel; the ordinal is the sign of the shift.
 enum TLabelStyle : std::uint8_t { lsLowered = 0, lsNormal = 1, lsRaised = 2 };
 

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+using namespace lp;
+
 QImage BookPicture() {
   QImage image(60, 40, QImage::Format_RGB32);
   image.fill(ColorToQColor(clBtnFace));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace lp;
+
 struct TReviewField {
   const char *Name;
   TFieldType DataType;

@@ -8,6 +8,8 @@
 #include "Pictures.h"
 #include "Screen.h"
 
+using namespace lp;
+
 namespace {
 
 void SetArialFont(TControl *Control, int Height, TColor Color) {

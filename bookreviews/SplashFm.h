@@ -5,9 +5,12 @@
 #include "Form.h"
 
 class TEmbossLabel;
+namespace lp {
 class TImage;
 class TLabel;
 class TPanel;
+} // namespace lp
+using namespace lp;
 
 // A borderless window that stays on top of every other window: a picture, a
 // title line and two embossed texts (credits, hidden as built, and the

@@ -3,6 +3,8 @@
 
 #include "System.h"
 
+using namespace lp;
+
 // The directory of tomeview.db for the program whose file is ProgramFile
 // (a full path), with its trailing '/'. The program's own directory when the
 // user may write there (a build tree, a private install, an unpacked copy);

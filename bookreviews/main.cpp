@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   const TProgramHelp help{
       QStringLiteral("bookreviews"),

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <mutex>
 
+using namespace lp;
+
 namespace bridge {
 
 using namespace detail;

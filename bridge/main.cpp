@@ -26,6 +26,8 @@
 #include <string_view>
 #include <thread>
 
+using namespace lp;
+
 namespace {
 
 using namespace bridge;

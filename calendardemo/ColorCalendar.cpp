@@ -2,6 +2,8 @@
 
 #include "SysUtils.h"
 
+using namespace lp;
+
 namespace {
 bool IsTableDay(int Day) {
   return Day >= 1 && Day <= 31;

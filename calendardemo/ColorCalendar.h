@@ -6,6 +6,8 @@
 
 #include <array>
 
+using namespace lp;
+
 // A TCalendar whose day cells are painted from two per-day tables, keyed by
 // day number 1..31 (entry 8 paints whatever day 8 of the month on show is).
 //

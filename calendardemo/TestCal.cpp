@@ -4,6 +4,8 @@
 #include "ColorCalendar.h"
 #include "Panel.h"
 
+using namespace lp;
+
 TForm1 *Form1 = nullptr;
 
 // The stored settings, in the order they were stored: the form, the panel

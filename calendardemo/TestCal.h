@@ -3,8 +3,11 @@
 
 #include "Form.h"
 
+namespace lp {
 class TPanel;
 class TButton;
+} // namespace lp
+using namespace lp;
 class TColorCalendar;
 
 // The demo's only window: a colour calendar for the current month on a

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   const TProgramHelp help{QStringLiteral("calendardemo"),
                           QStringLiteral("Shows a month calendar whose days carry their own "

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+using namespace lp;
+
 namespace fieldhub {
 
 namespace {

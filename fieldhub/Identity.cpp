@@ -2,6 +2,8 @@
 
 #include "TypeLib.h"
 
+using namespace lp;
+
 namespace fieldhub {
 
 // Fixed for the life of the server: clients and registry records name them.

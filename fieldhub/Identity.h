@@ -6,9 +6,12 @@
 #include "Guid.h"
 #include "Variant.h"
 
+namespace lp {
 struct TTypeLibDesc;
 struct TInterfaceDesc;
 struct TClassDesc;
+} // namespace lp
+using namespace lp;
 
 namespace fieldhub {
 

@@ -6,6 +6,8 @@
 #include "Server.h"
 #include "VersionInfo.h"
 
+using namespace lp;
+
 AUTOMATION_VERSION_INFO("language=0x0409\n"
                         "charset=1200\n"
                         "fileversion=1.0.0.0\n"

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <new>
 
+using namespace lp;
+
 namespace fieldhub {
 
 std::atomic<bool> DebugMode{false};

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
 class TServerModule;
+} // namespace lp
+using namespace lp;
 
 namespace fieldhub {
 

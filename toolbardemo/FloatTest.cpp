@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+using namespace lp;
+
 TForm2 *Form2 = nullptr;
 
 const QStringList FloatPnl1Items{"2;New;255;C_NEW;;;0;0",

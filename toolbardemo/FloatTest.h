@@ -5,9 +5,12 @@
 
 #include <QStringList>
 
+namespace lp {
 class TButton;
-class TFloatPnl;
 class TImageList;
+} // namespace lp
+using namespace lp;
+class TFloatPnl;
 
 // "Demo Form": three toolbars docked at the top, left and bottom edges, and a
 // button that opens the show/hide dialog. Every component is owned by the

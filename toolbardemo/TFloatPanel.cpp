@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <algorithm>
 
+using namespace lp;
+
 namespace {
 
 // Layout of a build, in pixels.

@@ -13,9 +13,12 @@
 
 class QScreen;
 class QSettings;
+namespace lp {
 class TForm;
 class TImageList;
 class TStringList;
+} // namespace lp
+using namespace lp;
 
 // Where a toolbar sits, or during a drag where it will go. Stored in one byte.
 enum TDropPosition : Byte { dpLeft = 0, dpTop = 1, dpRight = 2, dpBottom = 3, dpFloat = 4 };

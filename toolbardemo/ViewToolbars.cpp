@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+using namespace lp;
+
 TViewToolbarsDlg *ViewToolbarsDlg = nullptr;
 
 namespace {

@@ -3,8 +3,11 @@
 
 #include "Form.h"
 
+namespace lp {
 class TButton;
 class TScrollBox;
+} // namespace lp
+using namespace lp;
 
 // "Show/Hide Toolbars": a scroll box of check boxes, one per toolbar, and a
 // "&Close" button whose modal result closes the dialog. The check boxes are

@@ -20,6 +20,8 @@ QSettings UserSettings() {
 }
 } // namespace
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   const TProgramHelp help{
       QStringLiteral("toolbardemo"),

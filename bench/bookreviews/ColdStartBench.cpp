@@ -31,6 +31,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace lp;
+
 using namespace bench;
 
 namespace {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 using namespace bench;
 
 int main(int argc, char **argv) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 constexpr size_t kLength = 32766;

@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 const QStringList &Items = FloatPnl1Items;

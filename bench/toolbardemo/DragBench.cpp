@@ -21,6 +21,8 @@
 #include <QWindow>
 #include <cstdio>
 
+using namespace lp;
+
 namespace {
 
 // Times the delivery of mouse moves to one widget and counts paints of the

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace lp;
+
 namespace {
 
 double LaunchDemo() {

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace lp;
+
 namespace tome {
 
 namespace {

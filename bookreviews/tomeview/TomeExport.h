@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string>
 
+namespace lp {
 class TTable;
+} // namespace lp
+using namespace lp;
 
 namespace tome {
 

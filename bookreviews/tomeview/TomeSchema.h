@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <string>
 
+using namespace lp;
+
 namespace tome {
 
 // The table file's name; the table inside it is called "tomeview".

@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 const char *kUsage = "usage: tomeview create DIR\n"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace lp;
+
 namespace bridge::detail {
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace lp;
+
 namespace bridge::detail {
 
 namespace {

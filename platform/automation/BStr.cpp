@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace lp {
+
 namespace {
 
 // Longest string whose byte length fits the 32-bit prefix with room to spare.
@@ -153,3 +155,5 @@ void AppendUtf8(std::u16string_view text, std::string &out) {
   }
   out.resize(static_cast<size_t>(p - out.data()));
 }
+
+} // namespace lp

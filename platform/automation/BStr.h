@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 using OLECHAR = char16_t;
 using BSTR = OLECHAR *;
 
@@ -96,3 +98,5 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // response head) or convert on a hot path: runs of ASCII are copied without
 // per-character growth. Never fails (std::bad_alloc aside).
 void AppendUtf8(std::u16string_view text, std::string &out);
+
+} // namespace lp

@@ -6,6 +6,8 @@
 #include "Guid.h"
 #include "HResult.h"
 
+namespace lp {
+
 extern "C" {
 // Stores the class factory of class *clsid (interface *iid, normally
 // IID_IClassFactory) in *object: S_OK, CLASS_E_CLASSNOTAVAILABLE for a class the
@@ -28,3 +30,5 @@ inline constexpr const char *kDllGetClassObjectName = "DllGetClassObject";
 inline constexpr const char *kDllCanUnloadNowName = "DllCanUnloadNow";
 inline constexpr const char *kDllRegisterServerName = "DllRegisterServer";
 inline constexpr const char *kDllUnregisterServerName = "DllUnregisterServer";
+
+} // namespace lp

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace lp {
+
 namespace {
 
 int HexValue(char c) {
@@ -59,3 +61,5 @@ std::string FormatGuid(const GUID &g) {
                 g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return buffer;
 }
+
+} // namespace lp

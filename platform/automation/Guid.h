@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 // A 128-bit identifier in the classic four-field shape. Plain data: copy freely.
 struct GUID {
   uint32_t Data1;
@@ -30,3 +32,5 @@ bool ParseGuid(std::string_view text, GUID *out);
 // Formats as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case; the form
 // the registry files use, so a formatted identifier always parses back.
 std::string FormatGuid(const GUID &guid);
+
+} // namespace lp

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace lp {
+
 std::string HResultHex(HRESULT hr) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
@@ -49,3 +51,5 @@ std::string HResultText(HRESULT hr) {
     if (e.Code == hr) return e.Text;
   return "Error " + HResultHex(hr) + ".";
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace lp {
+
 using HRESULT = int32_t;
 
 // An HRESULT from its documented unsigned hex form (failures have the high bit set).
@@ -59,3 +61,5 @@ std::string HResultText(HRESULT hr);
 
 // "0x80020006": the code as eight upper-case hex digits.
 std::string HResultHex(HRESULT hr);
+
+} // namespace lp

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace lp {
+
 struct TInterfaceDesc;
 
 // Our own identifiers for the base interfaces.
@@ -81,3 +83,5 @@ public:
 protected:
   ~IClassFactory() = default;
 };
+
+} // namespace lp

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+namespace lp {
+
 namespace {
 
 void SetError(std::string *error, std::string text) {
@@ -134,3 +136,5 @@ HRESULT InvokeByName(IDispatch *object, std::u16string_view name, std::span<BSTR
   VariantClear(&out);
   return hr;
 }
+
+} // namespace lp

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 class IDispatch;
 
 // Creates an object of the class registered under `progid` and stores its
@@ -41,3 +43,5 @@ HRESULT CallRegistrationEntry(const std::string &path, bool unregister, std::str
 // Other failures: *error = HResultText. *error (UTF-8) may be null.
 HRESULT InvokeByName(IDispatch *object, std::u16string_view name, std::span<BSTR *const> args,
                      TBStr *result, std::string *error);
+
+} // namespace lp

@@ -10,6 +10,8 @@
 #include <map>
 #include <unistd.h>
 
+namespace lp {
+
 using namespace lp::detail;
 
 namespace {
@@ -196,3 +198,5 @@ HRESULT UnregisterTypeLib(const TTypeLibDesc &typeLib, std::string *error) {
   remove(root + "/typelib/" + FormatGuid(typeLib.LibId));
   return result;
 }
+
+} // namespace lp

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 struct TTypeLibDesc;
 
 // The registry directory from the environment (see above). Empty when neither
@@ -60,3 +62,5 @@ HRESULT RegisterTypeLib(const TTypeLibDesc &typeLib, const std::string &libraryP
 // unregistering an old server does not remove a newer one's name. S_OK also
 // when nothing was registered.
 HRESULT UnregisterTypeLib(const TTypeLibDesc &typeLib, std::string *error);
+
+} // namespace lp

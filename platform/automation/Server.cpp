@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 #include <new>
 
+namespace lp {
+
 HRESULT TServerModule::TFactory::QueryInterface(const IID &iid, void **object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -125,3 +127,5 @@ HRESULT RaiseDispException(EXCEPINFO *info, std::u16string_view source,
   }
   return DISP_E_EXCEPTION;
 }
+
+} // namespace lp

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string_view>
 
+namespace lp {
+
 struct TTypeLibDesc;
 struct TClassDesc;
 struct TInterfaceDesc;
@@ -105,3 +107,5 @@ HRESULT UnpackStringArgs(const TMethodDesc &method, uint16_t flags, const DISPPA
 // returns DISP_E_EXCEPTION, the result Invoke gives for a member that failed.
 HRESULT RaiseDispException(EXCEPINFO *info, std::u16string_view source,
                            std::u16string_view description, HRESULT code);
+
+} // namespace lp

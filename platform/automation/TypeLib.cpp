@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace lp {
+
 namespace {
 
 char16_t AsciiLower(char16_t c) {
@@ -94,3 +96,5 @@ std::string FormatTypeLib(const TTypeLibDesc &desc) {
   }
   return text;
 }
+
+} // namespace lp

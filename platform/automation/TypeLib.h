@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace lp {
+
 // Type flags of interfaces and classes.
 enum : uint32_t {
   TYPEFLAG_FCANCREATE = 0x2,
@@ -110,3 +112,5 @@ const TMethodDesc *FindMethodById(const TInterfaceDesc &desc, DISPID id);
 // ...", "class ..."). Written to the registry at registration so tools can
 // show a server's interface without loading it.
 std::string FormatTypeLib(const TTypeLibDesc &desc);
+
+} // namespace lp

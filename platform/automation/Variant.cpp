@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+namespace lp {
+
 void VariantInit(VARIANT *value) {
   value->vt = VT_EMPTY;
   value->lVal = 0;
@@ -22,3 +24,5 @@ void ClearExcepInfo(EXCEPINFO *info) {
   SysFreeString(info->bstrDescription);
   InitExcepInfo(info);
 }
+
+} // namespace lp

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace lp {
+
 using VARTYPE = uint16_t;
 using DISPID = int32_t;
 using LCID = uint32_t;
@@ -81,3 +83,5 @@ struct EXCEPINFO {
 void InitExcepInfo(EXCEPINFO *info);
 // Frees the strings and zeroes every member; null is ignored.
 void ClearExcepInfo(EXCEPINFO *info);
+
+} // namespace lp

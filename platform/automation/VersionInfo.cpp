@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 
+namespace lp {
+
 namespace {
 
 constexpr uint64_t kMaxBlock = 64 * 1024;
@@ -205,3 +207,5 @@ std::string FormatVersionInfo(const TVersionInfo &info) {
   for (const auto &[key, value] : info.Strings) text += key + ": " + value + "\n";
   return text;
 }
+
+} // namespace lp

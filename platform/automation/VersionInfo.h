@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace lp {
+
 // Embeds `text` (a string literal in the format above) in the library file.
 // Use once per library, at namespace scope in one source file.
 #define AUTOMATION_VERSION_INFO(text)                                                              \
@@ -52,3 +54,5 @@ bool ReadVersionInfo(const std::string &path, TVersionInfo *out, std::string *er
 // Human-readable form: "Language: 0x0409", "FileVersion (binary): 1.0.0.0", then
 // one "Key: value" line per string item, each line ending in "\n".
 std::string FormatVersionInfo(const TVersionInfo &info);
+
+} // namespace lp

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 TApplication *Application = nullptr;
@@ -111,7 +113,7 @@ void TApplication::ShowException(const String &Message) {
 }
 
 void TApplication::HandleException(TObject *Sender) {
-  ::HandleException(Sender);
+  lp::HandleException(Sender);
 }
 
 void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
@@ -178,3 +180,5 @@ void SetDesktopIdentity(const String &AppId) {
   const QIcon builtIn(QStringLiteral(":/icons/%1.svg").arg(AppId));
   QApplication::setWindowIcon(QIcon::fromTheme(AppId, builtIn));
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 class QApplication;
 
+namespace lp {
+
 using TExceptionEvent = std::function<void(TObject *Sender, const Exception &E)>;
 
 // The application object: one per program, the owner of the forms it
@@ -93,3 +95,5 @@ extern TApplication *Application;
 // one built into the program as ":/icons/<AppId>.svg" (lp_desktop_icon).
 // Call it once the application object exists.
 void SetDesktopIdentity(const String &AppId);
+
+} // namespace lp

@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+namespace lp {
+
 TButton::TButton(TComponent *AOwner) : TWinControl(AOwner), FButton(new QPushButton) {
   // The click comes from the native button (mouse release inside it, Space),
   // not from our own mouse handling.
@@ -37,3 +39,5 @@ void TButton::TextChanged() {
 void TButton::EnabledChanged() {
   FButton->setEnabled(Enabled());
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace lp {
+
 // A push button (a native Qt button hosted by the control). Caption marks
 // its access key with "&" ("&&" for a literal "&"). A click raises OnClick
 // after giving the form the button's ModalResult when that is not mrNone.
@@ -35,3 +37,5 @@ private:
   bool FDefault = false;
   bool FCancel = false;
 };
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace lp {
+
 namespace {
 // Used where the locale gives no abbreviated name; Sunday first.
 const char *const EnglishDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -207,3 +209,5 @@ void TCalendar::FitCells() {
 void TCalendar::Change() {
   Fire(OnChange, this);
 }
+
+} // namespace lp

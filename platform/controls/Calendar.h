@@ -4,6 +4,8 @@
 #include "Grid.h"
 #include "SysUtils.h"
 
+namespace lp {
+
 // Weekday shown in a calendar's first column: 0 Sunday, 1 Monday ... 6 Saturday.
 using TDayOfWeek = int;
 
@@ -129,3 +131,5 @@ private:
   bool FUpdating = false;
   String FDayNames[7];
 };
+
+} // namespace lp

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+namespace lp {
+
 TCheckBox::TCheckBox(TComponent *AOwner) : TWinControl(AOwner), FBox(new QCheckBox) {
   // Clicks come from the box's own state change, never from our mouse rule:
   // the user's toggle and a change from code raise OnClick the same way.
@@ -34,3 +36,5 @@ void TCheckBox::TextChanged() {
 void TCheckBox::EnabledChanged() {
   FBox->setEnabled(Enabled());
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 class QCheckBox;
 
+namespace lp {
+
 // A check box over a native Qt check box. Caption marks its access key with
 // "&". OnClick runs whenever Checked changes, whether the user toggled the
 // box (mouse or Space) or code set Checked to the other value; setting
@@ -26,3 +28,5 @@ private:
   QCheckBox *FBox; // the native body, owned by the widget tree
   bool FChecked = false;
 };
+
+} // namespace lp

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace lp {
+
 namespace {
 
 // The font colour reaches a hosted widget's palette for every colour group;
@@ -136,3 +138,5 @@ void TComboBox::TextChanged() {
   else
     FCombo->setCurrentIndex(-1);
 }
+
+} // namespace lp

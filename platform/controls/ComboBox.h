@@ -7,6 +7,8 @@
 
 class QComboBox;
 
+namespace lp {
+
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
 // A combo box over a native Qt combo box. csDropDown lets the user type;
@@ -46,3 +48,5 @@ private:
   TComboBoxStyle FStyle = csDropDown;
   bool FSyncing = false;
 };
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace lp {
+
 void TControl::SetAlign(TAlign Value) {
   if (Value == FAlign) return;
   FAlign = Value;
@@ -89,3 +91,5 @@ void TWinControl::AlignControls(TControl *Moved, TRect &R) {
     }
   }
 }
+
+} // namespace lp

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QToolTip>
 
+namespace lp {
+
 using lp::detail::ShiftState;
 
 bool TControl::event(QEvent *Event) {
@@ -21,7 +23,7 @@ bool TControl::event(QEvent *Event) {
   try {
     handled = DispatchEvent(Event, this);
   } catch (...) {
-    ::HandleException(this);
+    lp::HandleException(this);
     return true;
   }
   return handled || QWidget::event(Event);
@@ -32,7 +34,7 @@ bool TControl::eventFilter(QObject *Watched, QEvent *Event) {
   try {
     return DispatchEvent(Event, static_cast<QWidget *>(Watched));
   } catch (...) {
-    ::HandleException(this);
+    lp::HandleException(this);
     return true;
   }
 }
@@ -190,3 +192,5 @@ bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     return TControl::DispatchEvent(Event, Target);
   }
 }
+
+} // namespace lp

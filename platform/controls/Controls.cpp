@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <algorithm>
 
+namespace lp {
+
 Qt::CursorShape CursorShape(TCursor Cursor) {
   switch (Cursor) {
   case crNone:
@@ -365,3 +367,5 @@ void TControl::EnabledChanged() {
 }
 void TControl::VisibleChanged() {}
 void TControl::PaintControl(QPainter &) {}
+
+} // namespace lp

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+namespace lp {
+
 class TWinControl;
 class TCustomForm;
 
@@ -495,3 +497,5 @@ TPoint CursorPos();
 // The TControl that stands for a widget: the widget itself or the nearest
 // control above it (a native widget hosted by a control). Null when none.
 TControl *FindControl(QWidget *Widget);
+
+} // namespace lp

@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // Custom-painted controls
 
@@ -43,3 +45,5 @@ void TGraphicControl::PaintControl(QPainter &Painter) {
   }
   FCanvas.EndPaint();
 }
+
+} // namespace lp

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace lp {
+
 namespace {
 String BoxTitle() {
   if (Application) return Application->Title();
@@ -48,3 +50,5 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
   }
   return lp::detail::RunStandardBox(lp::detail::BoxIcon(DlgType), title, Msg, buttons, mrCancel);
 }
+
+} // namespace lp

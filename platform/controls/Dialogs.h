@@ -3,6 +3,8 @@
 
 #include "Controls.h"
 
+namespace lp {
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : unsigned {
   mbYes = 1u << 0,
@@ -27,3 +29,5 @@ void ShowMessage(const String &Msg);
 // button's modal result (mrYes, mrOk, ...; mrCancel when closed otherwise).
 TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                         int HelpCtx = 0);
+
+} // namespace lp

@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <algorithm>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 std::vector<TCustomForm *> &lp::detail::AllForms() {
@@ -485,3 +487,5 @@ bool TCustomForm::DispatchEvent(QEvent *Event, QWidget *Target) {
   }
   return TWinControl::DispatchEvent(Event, Target);
 }
+
+} // namespace lp

@@ -7,6 +7,8 @@
 
 class QEventLoop;
 
+namespace lp {
+
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -158,3 +160,5 @@ template <class T> T *CreateForm(TComponent *AOwner) {
   }
   return form;
 }
+
+} // namespace lp

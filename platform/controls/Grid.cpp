@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace lp {
+
 // ===========================================================================
 // TCustomGrid
 
@@ -284,3 +286,5 @@ void TCustomGrid::DoExit() {
   Invalidate();
   TCustomControl::DoExit();
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace lp {
+
 // What a cell is while it is painted, as a set of these bits.
 enum TGridDrawStateFlag : unsigned {
   gdSelected = 1u << 0, // the current cell
@@ -137,3 +139,5 @@ private:
   TColor FFixedColor = clBtnFace;
   bool FCtl3D = true;
 };
+
+} // namespace lp

@@ -1,5 +1,7 @@
 #include "Image.h"
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TImage
 
@@ -51,3 +53,5 @@ void TImage::Paint() {
     Canvas()->Draw(0, 0, FPicture.get());
   }
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace lp {
+
 // A picture. Drawn from the top-left corner unless Center (centred) or
 // Stretch (scaled to the control). With AutoSize the control takes the
 // picture's size when a picture is set.
@@ -36,3 +38,5 @@ private:
   bool FStretch = false;
   bool FAutoSize = false;
 };
+
+} // namespace lp

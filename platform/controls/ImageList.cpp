@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace lp {
+
 TImageList::TImageList(TComponent *AOwner) : TComponent(AOwner) {}
 TImageList::~TImageList() = default;
 
@@ -90,3 +92,5 @@ void TImageList::Draw(TCanvas *Canvas, int X, int Y, int Index) const {
   p->drawImage(X, Y, FImages[static_cast<size_t>(Index)]);
   p->restore();
 }
+
+} // namespace lp

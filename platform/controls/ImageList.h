@@ -7,6 +7,8 @@
 #include <QImage>
 #include <vector>
 
+namespace lp {
+
 // Images of one fixed size (Width x Height, 16 x 16 unless set), indexed from
 // 0. Not visual itself; an owner (usually the form) destroys it, and controls
 // only refer to it.
@@ -67,3 +69,5 @@ private:
   // Each image Width x Height, with alpha for its transparent pixels.
   std::vector<QImage> FImages;
 };
+
+} // namespace lp

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
+namespace lp {
+
 using lp::detail::ShiftState;
 using lp::detail::VirtualKey;
 
@@ -106,3 +108,5 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
   }
   return false;
 }
+
+} // namespace lp

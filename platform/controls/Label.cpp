@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TLabel
 
@@ -148,3 +150,5 @@ void TLabel::UpdateAccessKey() {
 void TLabel::AccessKeyPressed() {
   if (FFocusControl && FFocusControl->CanFocus()) FFocusControl->SetFocus();
 }
+
+} // namespace lp

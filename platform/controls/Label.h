@@ -5,6 +5,8 @@
 
 class QShortcut;
 
+namespace lp {
+
 // A text label (a drawn control: never focused).
 //
 // Caption marks an access key with "&" ("&&" for a literal "&") unless
@@ -64,3 +66,5 @@ private:
   bool FShowAccelChar = true;
   QShortcut *FAccessKey = nullptr; // child of the widget; Qt deletes it
 };
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace lp {
+
 TOpenDialog::TOpenDialog(TComponent *AOwner) : TComponent(AOwner) {}
 TOpenDialog::~TOpenDialog() = default;
 
@@ -62,3 +64,5 @@ bool TOpenDialog::Execute() {
   if (used >= 0) FFilterIndex = static_cast<int>(used) + 1;
   return true;
 }
+
+} // namespace lp

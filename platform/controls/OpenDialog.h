@@ -3,6 +3,8 @@
 
 #include "Classes.h"
 
+namespace lp {
+
 // The file dialog, modal over the active window.
 //
 // Filter lists "description|patterns" pairs joined by "|", patterns
@@ -53,3 +55,5 @@ private:
   String FInitialDir;
   String FFileName;
 };
+
+} // namespace lp

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace lp {
+
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width) {
   QPainter *p = Canvas->ActivePainter();
   const QColor top = ColorToQColor(TopColor), bottom = ColorToQColor(BottomColor);
@@ -127,3 +129,5 @@ void TCustomPanel::Paint() {
                                                         : DT_LEFT;
   DrawText(canvas, Caption(), r, DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE | align);
 }
+
+} // namespace lp

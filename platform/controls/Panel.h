@@ -3,6 +3,8 @@
 
 #include "Controls.h"
 
+namespace lp {
+
 enum TPanelBevel { bvNone, bvLowered, bvRaised };
 
 // A container with bevels and a caption. The client area that aligned
@@ -53,3 +55,5 @@ public:
 // Draws a 3-D frame of Width lines inside Rect: top and left edges in
 // TopColor, bottom and right in BottomColor; Rect shrinks by Width.
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width);
+
+} // namespace lp

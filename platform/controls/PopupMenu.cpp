@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TMenuItem
 
@@ -112,3 +114,5 @@ void TPopupMenu::Popup(int X, int Y) {
     }
   }
 }
+
+} // namespace lp

@@ -9,6 +9,8 @@
 
 class QMenu;
 
+namespace lp {
+
 // One menu entry. Caption "-" makes a separator line; "&" marks the access
 // key. An item may hold sub-items (a submenu); the parent item references
 // them and deletes those still in it when it is deleted, while their owner
@@ -73,3 +75,5 @@ private:
   // and after OnPopup, either of which may have destroyed the menu.
   std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
+
+} // namespace lp

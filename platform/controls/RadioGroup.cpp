@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TRadioGroup
 
@@ -164,3 +166,5 @@ void TRadioGroup::Resize() {
   TWinControl::Resize();
   ArrangeButtons();
 }
+
+} // namespace lp

@@ -9,6 +9,8 @@
 class QGroupBox;
 class QRadioButton;
 
+namespace lp {
+
 // A framed group of radio buttons, one per item, laid out in Columns columns
 // (filled top to bottom, then left to right). Caption is the frame's title.
 //
@@ -52,3 +54,5 @@ private:
   int FItemIndex = -1;
   bool FUpdating = false;
 };
+
+} // namespace lp

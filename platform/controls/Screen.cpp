@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <algorithm>
 
+namespace lp {
+
 using lp::detail::AllForms;
 
 TScreen *Screen = nullptr;
@@ -94,3 +96,5 @@ TCustomForm *TScreen::Forms(int Index) const {
 TCustomForm *TScreen::ActiveForm() const {
   return dynamic_cast<TCustomForm *>(QApplication::activeWindow());
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace lp {
+
 class TCustomForm;
 
 // The screen: the cursor override, installed fonts, size, open forms.
@@ -38,3 +40,5 @@ private:
 
 // The screen object while a TApplication lives, else null.
 extern TScreen *Screen;
+
+} // namespace lp

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace lp {
+
 namespace {
 
 // One side of an outline: a top-level window one pixel thick, painted in a
@@ -177,3 +179,5 @@ void TScreenCanvas::DrawFocusRect(const TRect &Rect) {
 std::vector<TRect> ScreenOutlines() {
   return TScreenOutlines::Instance().Shown();
 }
+
+} // namespace lp

@@ -4,6 +4,8 @@
 
 #include "Classes.h"
 
+namespace lp {
+
 // A canvas on the whole screen, in screen coordinates. Create one around a
 // drawing step and delete it afterwards; what it drew stays on the screen
 // after it is gone, so one canvas need not live as long as its outline.
@@ -34,3 +36,5 @@ public:
 // The outlines shown now, in the order they were drawn (for diagnostics and
 // tests).
 std::vector<TRect> ScreenOutlines();
+
+} // namespace lp

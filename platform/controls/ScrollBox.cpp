@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TScrollBox
 
@@ -148,3 +150,5 @@ void TScrollBox::PositionChanged(const TControlScrollBar *Bar, int Delta) {
       control->SetTop(control->Top() + Delta);
   }
 }
+
+} // namespace lp

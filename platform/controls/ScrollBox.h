@@ -4,6 +4,9 @@
 #include "Controls.h"
 
 class QScrollBar;
+
+namespace lp {
+
 class TScrollBox;
 
 // One scroll bar of a scroll box. Range is the extent of the scrolled area
@@ -75,3 +78,5 @@ private:
   QScrollBar *FVertBar;
   bool FUpdatingBars = false;
 };
+
+} // namespace lp

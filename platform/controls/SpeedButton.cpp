@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace lp {
+
 TSpeedButton::TSpeedButton(TComponent *AOwner)
     : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
   SetBounds(Left(), Top(), 23, 22);
@@ -180,3 +182,5 @@ void TSpeedButton::Paint() {
   const int offset = sunken ? 1 : 0;
   p->drawImage((w - image.width()) / 2 + offset, (h - image.height()) / 2 + offset, image);
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace lp {
+
 // A drawn button (never focused) that shows a glyph on a raised face, sunken
 // while the mouse holds it or while it is Down.
 //
@@ -72,3 +74,5 @@ private:
   // ... and the cursor is over the button, so the face shows sunken.
   bool FPressedLook = false;
 };
+
+} // namespace lp

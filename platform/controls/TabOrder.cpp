@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace lp {
+
 int TWinControl::TabOrder() const {
   TWinControl *p = Parent();
   if (!p) return -1;
@@ -44,3 +46,5 @@ void TWinControl::ApplyTabOrder() {
   }
   for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
+
+} // namespace lp

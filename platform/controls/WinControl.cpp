@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // TWinControl
 
@@ -118,3 +120,5 @@ void TWinControl::KeyUp(Word &Key, TShiftState Shift) {
 void TWinControl::KeyPress(char &Key) {
   Fire(OnKeyPress, this, Key);
 }
+
+} // namespace lp

@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 #endif
 
+namespace lp {
+
 namespace {
 #ifdef LP_HAVE_XCB
 // The frame the window manager put around Window (the ancestor just below
@@ -60,3 +62,5 @@ TRect ReportedFrameRect(const QWidget *Window) {
   return Rect(frame.left(), frame.top(), frame.left() + frame.width(),
               frame.top() + frame.height());
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace lp {
+
 // The outer frame of Window's top-level window on the screen (decorations
 // included), as the window system reports it at this moment. Qt records a
 // window's place from the notifications it has handled so far; after a hide,
@@ -14,3 +16,5 @@ class QWidget;
 // On X11 this is a round trip to the server; elsewhere (Wayland, offscreen)
 // it is Qt's own frame geometry. Window null or not shown: an empty rect.
 TRect ReportedFrameRect(const QWidget *Window);
+
+} // namespace lp

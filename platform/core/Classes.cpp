@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace lp {
+
 TObject::~TObject() = default;
 
 TComponent::TComponent(TComponent *AOwner) {
@@ -154,3 +156,5 @@ void TComponent::RemoveFreeNotifications() {
     other->Notification(this, opRemove);
   }
 }
+
+} // namespace lp

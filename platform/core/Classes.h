@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace lp {
+
 // Root of every class of the layer. Virtual destruction only; no reflection.
 class TObject {
 public:
@@ -158,3 +160,5 @@ template <class T, class... Args> T *CreateLoaded(Args &&...args) {
   }
   return object;
 }
+
+} // namespace lp

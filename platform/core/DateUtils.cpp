@@ -5,6 +5,8 @@
 #include <QDate>
 #include <cmath>
 
+namespace lp {
+
 namespace {
 // Day 0 of TDateTime is 30 December 1899; days are counted with the proleptic
 // Gregorian calendar, as QDate's Julian day numbers are.
@@ -66,3 +68,5 @@ TDateClock SetDateClock(TDateClock Clock) {
   DateClock() = std::move(Clock);
   return previous;
 }
+
+} // namespace lp

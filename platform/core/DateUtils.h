@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace lp {
+
 // Days since 30 December 1899 (day 0), fraction = time of day.
 using TDateTime = double;
 
@@ -32,3 +34,5 @@ TDateTime Date();
 // while another thread calls Date().
 using TDateClock = std::function<TDateTime()>;
 TDateClock SetDateClock(TDateClock Clock);
+
+} // namespace lp

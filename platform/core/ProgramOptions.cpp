@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+namespace lp {
+
 namespace {
 
 void Print(FILE *stream, const String &text) {
@@ -79,3 +81,5 @@ bool PreferX11OnWayland(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   return true;
 }
+
+} // namespace lp

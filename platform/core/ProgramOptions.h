@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace lp {
+
 // What --help says about one program. Plain values, copied where needed.
 struct TProgramHelp {
   String Name;         // as the user types it: "calendardemo"
@@ -47,3 +49,5 @@ std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramH
 // Call it before the application object exists; argv holds argc strings.
 // Returns whether it chose.
 bool PreferX11OnWayland(int argc, char **argv);
+
+} // namespace lp

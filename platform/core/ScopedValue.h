@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace lp {
+
 // Sets Variable to Value and gives it back the value it had when the guard
 // ends, whether the scope is left by return or by an exception. Guard flags
 // ("the text is being set from the field") use it, so that a throw can never
@@ -21,3 +23,5 @@ private:
   T &FVariable;
   T FSaved;
 };
+
+} // namespace lp

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace lp {
+
 void TStringList::CheckIndex(int Index, int Limit) const {
   if (Index < 0 || Index > Limit)
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
@@ -73,3 +75,5 @@ void TStringList::SetText(const String &Value) {
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   SetLines(lines);
 }
+
+} // namespace lp

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace lp {
+
 // An ordered list of strings, indexed from 0, duplicates and empty lines
 // allowed. A control that publishes a list owns one and hands out a pointer
 // to it; assigning a list through the control's setter copies the lines.
@@ -59,3 +61,5 @@ private:
 
   QStringList FLines;
 };
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace lp {
+
 Exception::Exception(const String &Msg) : FMessage(Msg), FUtf8(Msg.toUtf8()) {}
 
 namespace {
@@ -106,3 +108,5 @@ int StrToIntDef(const String &S, int Default) {
 String IntToStr(int Value) {
   return String::number(Value);
 }
+
+} // namespace lp

@@ -11,6 +11,8 @@
 #include <exception>
 #include <functional>
 
+namespace lp {
+
 class TObject;
 
 // Base of every error the layer and the programs raise. Carries the message
@@ -93,3 +95,5 @@ int StrToIntDef(const String &S, int Default);
 bool TryStrToInt(const String &S, int &Value);
 // Decimal text of Value, '-' for negatives, no leading zeros.
 String IntToStr(int Value);
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace lp {
+
 // Texts of the component layer. Stored as QString so that Qt widgets take
 // them without conversion; the programs only ever put 8-bit texts in them.
 using String = QString;
@@ -41,3 +43,5 @@ inline TRect Rect(int left, int top, int right, int bottom) {
 inline TRect InflateRect(TRect r, int dx, int dy) {
   return TRect{r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
 }
+
+} // namespace lp

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+namespace lp {
+
 namespace {
 
 // The sixteen negative layouts, '$' standing for the currency string and '1' for
@@ -106,3 +108,5 @@ String FormatCurrency(double Value, const TCurrencySettings &Settings) {
     return Settings.CurrencyString + amount;
   }
 }
+
+} // namespace lp

@@ -10,6 +10,8 @@
 
 #include <QChar>
 
+namespace lp {
+
 struct TCurrencySettings {
   // Put before or after the amount according to CurrencyFormat.
   String CurrencyString;
@@ -35,3 +37,5 @@ String FormatCurrency(double Value, const TCurrencySettings &Settings);
 // Plain amount with Decimals digits after the decimal separator and no thousands
 // separators ("1234.50"); a leading '-' for negatives.
 String FormatFixed(double Value, int Decimals, QChar DecimalSeparator);
+
+} // namespace lp

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <algorithm>
 
+namespace lp {
+
 using namespace lp::detail;
 
 namespace {
@@ -457,3 +459,5 @@ std::unique_ptr<TDbCursor> TTable::OpenCursor() {
   return engine.OpenTable(QFile::encodeName(FDatabaseName).toStdString(),
                           QFile::encodeName(FTableName).toStdString(), FExclusive, FReadOnly);
 }
+
+} // namespace lp

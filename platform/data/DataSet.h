@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace lp {
+
 class TField;
 class TDataLink;
 class TDataSource;
@@ -204,3 +206,5 @@ private:
   bool FReadOnly = false;
   TDbEngine *FEngine = nullptr;
 };
+
+} // namespace lp

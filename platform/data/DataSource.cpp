@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace lp {
+
 // TDataLink
 
 TDataLink::~TDataLink() {
@@ -170,3 +172,5 @@ void TDataSource::DataEvent(TDataEvent Event, TField *Field) {
     break;
   }
 }
+
+} // namespace lp

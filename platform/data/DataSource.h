@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace lp {
+
 class TDataSource;
 class TField;
 
@@ -132,3 +134,5 @@ private:
   bool FAutoEdit = true;
   std::vector<TDataLink *> FLinks;
 };
+
+} // namespace lp

@@ -15,6 +15,8 @@
 
 #include "DbError.h"
 
+namespace lp {
+
 // The kinds of field a table holds. The dataset creates the matching field class
 // (TSmallintField, TStringField, ...) for each.
 enum TFieldType { ftUnknown, ftSmallint, ftString, ftCurrency, ftMemo, ftGraphic };
@@ -116,3 +118,5 @@ public:
                                                const std::string &tableName, bool exclusive,
                                                bool readOnly) = 0;
 };
+
+} // namespace lp

@@ -3,6 +3,8 @@
 
 #include "SysUtils.h"
 
+namespace lp {
+
 // A failure that the dataset layer reports itself: a closed dataset, a read-only
 // dataset, a required field, a value out of range, a field not found. The message
 // is the user-facing text.
@@ -17,3 +19,5 @@ class EDBEngineError : public EDatabaseError {
 public:
   using EDatabaseError::EDatabaseError;
 };
+
+} // namespace lp

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace lp {
+
 using namespace lp::detail;
 
 namespace {
@@ -317,3 +319,5 @@ String TGraphicField::AsString() const {
 void TGraphicField::SetAsString(const String &Value) {
   SetAsBytes(Value.toLatin1());
 }
+
+} // namespace lp

@@ -16,6 +16,8 @@
 
 #include <QByteArray>
 
+namespace lp {
+
 class TDataSet;
 
 class TField : public TComponent {
@@ -159,3 +161,5 @@ public:
 // A new field object of the class that holds DataType (TSmallintField for
 // ftSmallint, ...), owned by AOwner. Throws EDatabaseError for ftUnknown.
 TField *CreateField(TComponent *AOwner, TFieldType DataType);
+
+} // namespace lp

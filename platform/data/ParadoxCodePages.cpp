@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace lp {
+
 namespace {
 
 struct TCodePage {
@@ -207,3 +209,5 @@ std::string CodePageToUtf8(int codePage, std::string_view bytes) {
   }
   return out;
 }
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace lp {
+
 // The code pages CodePageToUtf8 converts: the DOS pages 437, 850, 852, 865 and 866
 // and the Windows pages 1250, 1251 and 1252, in ascending order.
 const std::vector<int> &KnownCodePages();
@@ -18,3 +20,5 @@ bool IsKnownCodePage(int codePage);
 // lost. Precondition: IsKnownCodePage(codePage); otherwise the bytes are taken
 // as Latin-1.
 std::string CodePageToUtf8(int codePage, std::string_view bytes);
+
+} // namespace lp

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace lp {
+
 namespace {
 
 // Sizes of the format.
@@ -683,3 +685,5 @@ TParadoxValue TParadoxTable::Value(int index) const {
                 "its type, " + ParadoxTypeName(field.Type) + ", is not one this reader converts");
   }
 }
+
+} // namespace lp

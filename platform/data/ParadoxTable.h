@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+namespace lp {
+
 // A fault of the table file or the blob file: missing, unreadable, damaged,
 // truncated, or of a kind this reader does not read. The message names the file
 // and says what is wrong.
@@ -171,3 +173,5 @@ private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
+
+} // namespace lp

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace lp {
+
 namespace {
 
 [[noreturn]] void Fail(const std::string &path, const std::string &what) {
@@ -492,3 +494,5 @@ TDbEngine &SqliteEngine() {
   static TSqliteEngine engine;
   return engine;
 }
+
+} // namespace lp

@@ -32,6 +32,8 @@
 
 #include "DbEngine.h"
 
+namespace lp {
+
 class TSqliteEngine : public TDbEngine {
 public:
   // See TDbEngine::OpenTable. Messages name the table file's path.
@@ -46,3 +48,5 @@ TDbEngine &SqliteEngine();
 // Joins a directory and a file name: "dir" + "/" + "name" unless the directory is
 // empty or already ends in '/'.
 std::string DbJoinPath(const std::string &directory, const std::string &name);
+
+} // namespace lp

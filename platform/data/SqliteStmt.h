@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+namespace lp {
+
 // A prepared statement on one connection; owns the SQLite statement and
 // finalizes it when destroyed or moved over. Use on one thread at a time.
 class TSqliteStmt {
@@ -108,3 +110,5 @@ inline std::string SqliteExec(sqlite3 *db, const char *sql) {
   sqlite3_free(error);
   return text.empty() ? std::string("unknown error") : text;
 }
+
+} // namespace lp

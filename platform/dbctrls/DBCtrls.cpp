@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QValidator>
 
+namespace lp {
+
 namespace {
 
 constexpr char kCtrlV = 0x16, kCtrlX = 0x18, kBackspace = 0x08, kEscape = 0x1B;
@@ -388,3 +390,5 @@ void TDBImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft && TabStop() && CanFocus() && !Focused()) SetFocus();
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
+
+} // namespace lp

@@ -25,6 +25,9 @@
 class QLineEdit;
 class QImage;
 class QPlainTextEdit;
+
+namespace lp {
+
 class TField;
 
 // The field link shared by the data-aware controls: a control class derives
@@ -203,3 +206,5 @@ private:
   bool FFlat = false;
   TBorderStyle FBorderStyle = bsSingle;
 };
+
+} // namespace lp

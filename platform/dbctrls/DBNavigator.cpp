@@ -11,6 +11,8 @@
 #include <QPolygon>
 #include <QToolTip>
 
+namespace lp {
+
 // Follows the dataset for the navigator: every change of state, record or
 // activity re-evaluates which buttons are enabled.
 class TDBNavigator::TNavDataLink : public TDataLink {
@@ -370,3 +372,5 @@ void TDBNavigator::DrawGlyph(TNavigateBtn Button, const TRect &Rect, bool Enable
   }
   painter->restore();
 }
+
+} // namespace lp

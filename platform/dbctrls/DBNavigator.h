@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+namespace lp {
+
 class TDataSource;
 
 // The buttons, in their order on the navigator; a button's bit in a
@@ -112,3 +114,5 @@ private:
   int FHot = -1;
   int FFocusedButton = nbFirst;
 };
+
+} // namespace lp

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+namespace lp {
+
 namespace {
 QRect ToQRect(const TRect &r) {
   return QRect(r.Left, r.Top, r.Width(), r.Height());
@@ -394,3 +396,5 @@ int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags) {
   p->restore();
   return bounds.height();
 }
+
+} // namespace lp

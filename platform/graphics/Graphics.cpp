@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QPalette>
 
+namespace lp {
+
 namespace {
 TColor FromRgb(QRgb rgb) {
   return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
@@ -308,3 +310,5 @@ const QFont &TFont::Handle() const {
   FHandleValid = true;
   return FHandle;
 }
+
+} // namespace lp

@@ -13,6 +13,8 @@
 class QColor;
 class QPainter;
 
+namespace lp {
+
 // ---------------------------------------------------------------------------
 // Colours
 
@@ -332,3 +334,5 @@ constexpr unsigned DT_NOPREFIX = 0x800;
 // canvas rule (opaque for a bsSolid brush). With DT_CALCRECT nothing is drawn:
 // Rect's Right and Bottom are set to fit the text. Returns the text's height.
 int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags);
+
+} // namespace lp

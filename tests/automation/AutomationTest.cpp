@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace lp;
+
 AUTOMATION_VERSION_INFO("language=0x0409\n"
                         "charset=1200\n"
                         "fileversion=1.2.3.4\n"

@@ -46,6 +46,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+using namespace lp;
+
 namespace {
 
 using Int = std::optional<int>;

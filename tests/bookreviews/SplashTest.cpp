@@ -17,6 +17,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // Whether a part can be seen: shown, and not below the window's lower edge.

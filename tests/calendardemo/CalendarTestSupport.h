@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+using namespace lp;
+
 // A TColorCalendar that lets the tests call its class-internal operations.
 class TProbeCalendar : public TColorCalendar {
 public:

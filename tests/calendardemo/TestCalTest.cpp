@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The demo window on a fixed day (a month end, so that Next and Prior also

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 void PrintTo(const TRect &r, std::ostream *os) {
   *os << "(" << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height() << ")";
 }

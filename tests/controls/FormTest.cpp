@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 std::vector<std::string> gLog;

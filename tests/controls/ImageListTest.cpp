@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 TEST(ImageList, GetBitmapSizesAndCopies) {

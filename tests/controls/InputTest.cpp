@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // A control around a native line edit, as data-aware edits are built.

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // Records every mouse virtual it sees, as "down/move/up button shift x,y".

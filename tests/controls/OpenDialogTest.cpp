@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 TEST(OpenDialog, FilterTexts) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // Counts destructions of every probe.

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // Paints what the test asks for, on a white background.

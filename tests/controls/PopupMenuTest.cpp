@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 TEST(PopupMenu, OpensOnARightClickOverItsControls) {

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+using namespace lp;
 #endif
 
 namespace {

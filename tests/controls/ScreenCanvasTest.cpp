@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+using namespace lp;
+
 namespace {
 
 // The outline windows on show (one per side of each outline), as

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 void Outline(int l, int t, int r, int b) {

@@ -20,6 +20,8 @@
 #include <map>
 #include <unistd.h>
 
+using namespace lp;
+
 namespace {
 
 void Answer(const QString &text) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 // Records its Loaded call and its destruction in a shared log.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 TEST(StrToInt, ValidTexts) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 const TProgramHelp kHelp{QStringLiteral("bookreviews"), QStringLiteral("Browses book reviews."),

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The review record as the table engine describes it. The physical order differs

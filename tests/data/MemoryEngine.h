@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace lp;
+
 struct TMemoryTable {
   std::vector<TFieldDef> Defs;
   std::vector<TRecordValues> Rows;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 struct TPxField {
   std::string Name;
   TParadoxFieldType Type;

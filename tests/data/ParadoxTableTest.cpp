@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+using namespace lp;
+
 namespace fs = std::filesystem;
 
 namespace {

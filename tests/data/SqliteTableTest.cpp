@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace lp;
+
 namespace {
 
 // A table component on DIR/tomeview.db, not yet open.

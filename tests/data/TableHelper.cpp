@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   if (argc != 3) return 2;
   try {

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace lp;
+
 namespace {
 
 std::string Path(const QTemporaryDir &dir, const char *name) {

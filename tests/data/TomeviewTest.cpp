@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+using namespace lp;
+
 namespace {
 
 std::unique_ptr<TTable> OpenTable(const QString &dir, bool readOnly) {

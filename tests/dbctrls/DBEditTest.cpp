@@ -16,6 +16,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 // A box whose change hook can be made to fail, as a handler in a derived
 // control might; FailsLeft counts the failures still to come.
 class TFailingEdit : public TDBEdit {

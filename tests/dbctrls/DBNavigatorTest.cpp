@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace lp;
+
 TEST(Navigator, HintsFollowTheButtonOrder) {
   TDBNavigator navigator(nullptr);
   const QStringList expected = {"First record",  "Prior record",  "Next record", "Last record",

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+using namespace lp;
+
 using namespace fieldhub;
 using namespace std::literals;
 

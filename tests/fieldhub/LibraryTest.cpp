@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace lp;
+
 namespace {
 
 namespace fs = std::filesystem;

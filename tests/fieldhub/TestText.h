@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+using namespace lp;
+
 inline std::string Show(std::u16string_view text) {
   std::string shown;
   for (char16_t c : text) {

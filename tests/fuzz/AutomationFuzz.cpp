@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace lp;
+
 namespace {
 
 void Check(bool condition) {

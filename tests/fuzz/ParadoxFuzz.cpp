@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+using namespace lp;
+
 namespace {
 
 constexpr std::string_view kSeparator = "\n--blob file--\n";

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+using namespace lp;
+
 class TErrorLog {
 public:
   TErrorLog() {

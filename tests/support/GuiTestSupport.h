@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <ostream>
 
+using namespace lp;
+
 // Failing pixel checks print colours as #rrggbb (found by GoogleTest through
 // QColor's namespace-free lookup).
 inline void PrintTo(const QColor &c, std::ostream *os) {

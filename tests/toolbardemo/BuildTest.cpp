@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 using Strings = std::vector<std::string>;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The demo's main window built as the program builds it, shown.

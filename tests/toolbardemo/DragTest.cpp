@@ -17,6 +17,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 // The demo window moved to screen (100, 100) and sized 400 x 300, shown, and

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 using Strings = std::vector<std::string>;

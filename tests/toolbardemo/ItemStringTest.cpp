@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace lp;
+
 namespace {
 
 std::string S(const QString &s) {

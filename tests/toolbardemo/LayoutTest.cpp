@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 namespace {
 
 // The demo's main window built as the program builds it, shown at (100, 100).

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+using namespace lp;
+
 QRgb GlyphColour(int I) {
   return qRgb(10 * I, 255 - 10 * I, 128);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace lp;
+
 // The three item lists of the demo program: its form's own lists (bound
 // as references, so they are there before any static initialiser runs).
 inline const QStringList &DemoItems1 =

@@ -8,7 +8,9 @@
 
 #include <vector>
 
+namespace lp {
 class TCustomForm;
+} // namespace lp
 
 namespace lp::detail {
 // Every form alive, in creation order (Screen->Forms). A form enters in its

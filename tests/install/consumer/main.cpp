@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+using namespace lp;
+
 int main(int argc, char **argv) {
   TApplication application(argc, argv);
   application.Initialize();
