@@ -466,7 +466,11 @@ void TFloatPnl::Float(int X, int Y) {
   // when it is minimised, out of the task list, never taking the focus.
   if (TWinControl *host = FHostControl.data())
     window->SetPopupParent(dynamic_cast<TCustomForm *>(host->window()));
-  window->SetBounds(place.X, place.Y, width, height);
+  // A window on show moved and hidden at once races with its hiding: the
+  // window manager may withdraw it before it moved while Qt records the new
+  // place, and showing it there later then asks for no move at all. The
+  // window of a hidden toolbar takes its place when it shows again.
+  if (Visible() || !window->Visible()) window->SetBounds(place.X, place.Y, width, height);
   window->SetCaption(QStringLiteral("Floating Toolbar"));
   SetBevelOuter(bvRaised);
   SetParent(window);

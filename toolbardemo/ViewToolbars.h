@@ -36,7 +36,7 @@ public:
 // ToolbarList in list order -- named ckb0, ckb1, ..., captioned with the
 // toolbar's Caption, ticked as its VisibleDock -- and shows it modally until
 // it closes. The dialog is then destroyed, and ViewToolbarsDlg refers again
-// to the dialog it referred to before (null if that one is gone), so that
+// to the dialog it referred to before, so that
 // opening the dialog again and again costs no memory. Precondition: a
 // TApplication exists.
 void ShowToolbarsDialog();

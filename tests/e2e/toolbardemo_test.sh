@@ -122,10 +122,16 @@ expect "clearing the first box hides the floating toolbar's window" "left:259 fl
 sleep 0.6
 click_box 0
 expect "ticking it shows the window again" "left:259 floats:2"
-f1=
-for id in $(xdotool search --onlyvisible --name '^Floating Toolbar$'); do
-  read -r x y w h < <(window_geometry "$id")
-  [ "$w" = 399 ] && f1="$x $y"
+# (Shown and placed are two steps for the window system: the place may land
+# a moment after the window shows.)
+for i in $(seq 30); do
+  f1=
+  for id in $(xdotool search --onlyvisible --name '^Floating Toolbar$'); do
+    read -r x y w h < <(window_geometry "$id")
+    [ "$w" = 399 ] && f1="$x $y"
+  done
+  [ "$f1" = "0 0" ] && break
+  sleep 0.1
 done
 [ "$f1" = "0 0" ] || fail "the first toolbar's window at '$f1', want FloatPosX/Y 0 0"
 echo "ok: shown again at (FloatPosX, FloatPosY)"

@@ -267,6 +267,7 @@ TEST(ShowHideDialog, EachOpeningIsFreedAfterItCloses) {
   }
   EXPECT_EQ(Application->ComponentCount(), components);
   EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+  ViewToolbarsDlg = nullptr; // goes with the application
 }
 
 // Check box names map back to toolbars by the whole number after "ckb", so
