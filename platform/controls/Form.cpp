@@ -201,15 +201,6 @@ void TCustomForm::PlaceOnScreen() {
     const TCustomForm *main = Application->MainForm();
     target = QRect(main->Left(), main->Top(), main->Width(), main->Height());
   } else {
-    // A designed place stands, unless part of the window would be off the
-    // work area of the screen it is on (a small or scaled screen): then the
-    // window moves just enough to be whole on it, its title bar first.
-    const QPoint designed(Left(), Top());
-    QScreen *at = QGuiApplication::screenAt(designed + QPoint(Width() / 2, Height() / 2));
-    const QRect work = (at ? at : screen)->availableGeometry();
-    const int x = std::max(work.left(), std::min(designed.x(), work.right() + 1 - Width()));
-    const int y = std::max(work.top(), std::min(designed.y(), work.bottom() + 1 - Height()));
-    if (x != designed.x() || y != designed.y()) SetBounds(x, y, Width(), Height());
     return;
   }
   move(target.x() + (target.width() - Width()) / 2, target.y() + (target.height() - Height()) / 2);

@@ -504,37 +504,6 @@ TEST(Screen, FontsListEachFamilyOnceWithoutFoundryTags) {
   }
 }
 
-// A form shown at its designed place stays there when it is whole on the
-// screen's work area, and moves just enough to be whole otherwise (its
-// close button was off a small screen).
-TEST(Form, ADesignedPlaceIsKeptWholeOnTheScreen) {
-  TApplication app;
-  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  const struct {
-    const char *Name;
-    QRect Designed;
-    QPoint Want;
-  } rows[] = {
-      {"whole on the screen: kept", QRect(work.left() + 10, work.top() + 20, 200, 100),
-       QPoint(work.left() + 10, work.top() + 20)},
-      {"past the right edge", QRect(work.right() - 50, work.top() + 20, 200, 100),
-       QPoint(work.right() + 1 - 200, work.top() + 20)},
-      {"past the bottom edge", QRect(work.left() + 10, work.bottom() - 20, 200, 100),
-       QPoint(work.left() + 10, work.bottom() + 1 - 100)},
-      {"above and left of the screen", QRect(work.left() - 300, work.top() - 300, 200, 100),
-       work.topLeft()},
-  };
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.Name);
-    auto *form = CreateForm<TForm>(nullptr);
-    form->SetBounds(row.Designed.x(), row.Designed.y(), row.Designed.width(),
-                    row.Designed.height());
-    form->Show();
-    EXPECT_EQ((QPoint(form->Left(), form->Top())), row.Want);
-    delete form;
-  }
-}
-
 // A form with a popup parent is a tool window of that parent (Qt makes it
 // transient for it), above it only, opening without taking the focus, in
 // its place and with its settings kept; without one it stands alone again.

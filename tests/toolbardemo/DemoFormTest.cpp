@@ -13,10 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,14 +77,8 @@ TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
   TDemo demo;
   TForm2 *form = demo.Form;
   EXPECT_EQ(form->Caption(), "Demo Form");
-  // Designed 432 x 409 with the classic frame: a 424 x 382 client area, at
-  // (410, 188), or as near as keeps it whole on a smaller screen (the
-  // offscreen platform's is 800 x 600: 368).
-  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_EQ((TPoint{form->Left(), form->Top()}),
-            (TPoint{std::max(work.left(), std::min(410, work.right() + 1 - 432)),
-                    std::max(work.top(), std::min(188, work.bottom() + 1 - 409))}));
-  EXPECT_LE(form->Left() + form->Width(), work.right() + 1) << "the close button on the screen";
+  // Designed 432 x 409 with the classic frame: a 424 x 382 client area.
+  EXPECT_EQ((TPoint{form->Left(), form->Top()}), (TPoint{410, 188}));
   EXPECT_EQ(form->ClientWidth(), 424);
   EXPECT_EQ(form->ClientHeight(), 382);
   EXPECT_EQ(Application->MainForm(), form);
