@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QSocketNotifier;
 namespace lp {
 class TComboBox;
 class TCurrencyField;
@@ -167,6 +168,17 @@ private:
   void UpdateDataOnScreen();
   void CreateComponents();
   void CreateFields();
+  // On a shared server, another user's post reaches a browsing window by
+  // itself: WatchChanges keeps a socket notifier on the table's connection
+  // (none for a table file, and none while the connection is down: the next
+  // action reconnects and watching resumes); TakeChanges refreshes the table
+  // (the current review stays current) and the display. While a review is
+  // being edited the news waits until the edit ends, so typing is never
+  // disturbed.
+  void WatchChanges();
+  void TakeChanges();
 
   std::int16_t FUpdateLock = 0;
+  QSocketNotifier *FChangeNotifier = nullptr;
+  bool FChangesPending = false;
 };

@@ -1,5 +1,6 @@
 #include "TomeSchema.h"
 
+#include "PgEngine.h"
 #include "ReviewRecord.h"
 #include "SqliteStmt.h"
 
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace lp;
@@ -69,9 +73,32 @@ std::string Schema() {
   return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n";
 }
 
+// What a failed write of a new table tells the user: which table, why, and that
+// the table's place was left alone. SQLite says only "database or disk is full"
+// on a full disk, naming no file, and a write past the process's file size
+// limit (EFBIG) reaches it as a mere "disk I/O error"; both are said in words.
+std::string WriteFailure(const std::string &target, int code, const std::string &what) {
+  std::string why = what;
+  struct rlimit limit {};
+  const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  const std::size_t slash = target.rfind('/');
+  struct statvfs disk {};
+  const bool noRoom =
+      ::statvfs(slash == std::string::npos ? "." : target.substr(0, slash + 1).c_str(), &disk) ==
+          0 &&
+      disk.f_bavail == 0;
+  if ((code & 0xff) == SQLITE_FULL || (code == SQLITE_IOERR_WRITE && (limited || noRoom)))
+    why = limited ? "the disk is full or the file reached this process's size limit of " +
+                        std::to_string(limit.rlim_cur) + " bytes"
+                  : "the disk is full";
+  return "cannot write the new table '" + target + "': " + why + "; nothing was written ('" +
+         target + "' was not created)";
+}
+
 // Creates the empty review table in the file `path`, which must not exist yet,
-// and returns the open connection. A half-made file is removed.
-sqlite3 *CreateTableFile(const std::string &path) {
+// and returns the open connection; messages name `target`, the table's final
+// place. A half-made file is removed.
+sqlite3 *CreateTableFile(const std::string &path, const std::string &target) {
   // O_EXCL: an existing file is never overwritten, even by a race.
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -86,9 +113,11 @@ sqlite3 *CreateTableFile(const std::string &path) {
   else
     error = SqliteExec(db, ("PRAGMA journal_mode=DELETE; BEGIN;" + Schema() + "COMMIT;").c_str());
   if (!error.empty()) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
     sqlite3_close(db);
     ::unlink(path.c_str());
-    throw std::runtime_error("cannot create '" + path + "': " + error);
+    ::unlink((path + "-journal").c_str());
+    throw std::runtime_error(WriteFailure(target, code, error));
   }
   return db;
 }
@@ -134,7 +163,7 @@ TNewTable::TNewTable(const std::string &directory, const char *purpose)
   // stays reserved by the pattern's randomness.
   ::unlink(pattern.c_str());
   FPath = pattern;
-  FDb = CreateTableFile(FPath);
+  FDb = CreateTableFile(FPath, FFinal);
   Exec("PRAGMA synchronous=OFF");
 }
 
@@ -148,11 +177,15 @@ TNewTable::~TNewTable() {
 
 void TNewTable::Exec(const char *sql) {
   std::string error = SqliteExec(FDb, sql);
-  if (!error.empty()) throw std::runtime_error("cannot write '" + FPath + "': " + error);
+  if (!error.empty()) Fail(ESqliteWriteError(FDb));
 }
 
 void TNewTable::Fail() const {
-  throw std::runtime_error("cannot write '" + FPath + "': " + sqlite3_errmsg(FDb));
+  Fail(ESqliteWriteError(FDb));
+}
+
+void TNewTable::Fail(const ESqliteWriteError &error) const {
+  throw std::runtime_error(WriteFailure(FFinal, error.Code, error.what()));
 }
 
 // renameat2 with RENAME_NOREPLACE, or where the file system lacks it, link +
@@ -194,7 +227,61 @@ void TReviewInserter::Add(const TRecordValues &values) {
   TSqliteStmt::TReset reset(FInsert);
   for (int i = 0; i < ReviewFieldCount; ++i)
     FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType);
-  if (FInsert.Step() != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(FDb));
+  if (FInsert.Step() != SQLITE_DONE) throw ESqliteWriteError(FDb);
+}
+
+struct TNewCollection::TImpl {
+  // Exactly one of the two.
+  std::optional<TNewTable> File;
+  std::optional<TReviewInserter> FileInsert;
+  std::optional<lp::TPgTableWriter> Server;
+  std::string Location;
+};
+
+TNewCollection::TNewCollection(const std::string &location, const char *purpose)
+    : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Location = location;
+  if (lp::IsServerLocation(location)) {
+    FImpl->Server.emplace(location, "tomeview", ReviewFieldDefs());
+  } else {
+    FImpl->File.emplace(location, purpose);
+    // One transaction for the whole fill: a million records take seconds, not
+    // a million journal round trips. Rolled back with the file if unpublished.
+    FImpl->File->Exec("BEGIN IMMEDIATE");
+    FImpl->FileInsert.emplace(FImpl->File->Db());
+  }
+}
+
+TNewCollection::~TNewCollection() {
+  // The statement goes before its connection.
+  if (FImpl) FImpl->FileInsert.reset();
+}
+
+void TNewCollection::Add(const TRecordValues &values) {
+  if (FImpl->Server) {
+    FImpl->Server->Add(values);
+    return;
+  }
+  try {
+    FImpl->FileInsert->Add(values);
+  } catch (const ESqliteWriteError &e) {
+    FImpl->File->Fail(e); // names the table, and a full disk in words
+  }
+}
+
+void TNewCollection::Publish() {
+  if (FImpl->Server) {
+    FImpl->Server->Commit();
+    return;
+  }
+  FImpl->FileInsert.reset();
+  FImpl->File->Exec("COMMIT");
+  FImpl->File->Publish();
+}
+
+std::string TNewCollection::Target() const {
+  return FImpl->Server ? lp::MaskedLocation(FImpl->Location) + " (table tomeview)"
+                       : FImpl->File->Target();
 }
 
 } // namespace tome

@@ -9,6 +9,7 @@
 #include "System.h"
 
 #include <QChar>
+#include <utility>
 
 namespace lp {
 
@@ -37,5 +38,20 @@ String FormatCurrency(double Value, const TCurrencySettings &Settings);
 // Plain amount with Decimals digits after the decimal separator and no thousands
 // separators ("1234.50"); a leading '-' for negatives.
 String FormatFixed(double Value, int Decimals, QChar DecimalSeparator);
+
+// Reads an amount the way a user types it under Settings: digits with the
+// decimal separator before the decimals, optionally grouped by the thousands
+// separator -- only between groups of exactly three digits before the decimal
+// separator, as FormatCurrency writes them (where that separator is a space of
+// any width, a plain or no-break space also groups) --, optionally the currency
+// string before or after, and a sign ('-' before or after, or parentheses).
+// Returns false, leaving Value alone, for anything else: a separator that does
+// not group ("12,50" where ',' groups), a second decimal separator, an
+// exponent, letters, an amount too large for a double.
+bool ParseAmount(const String &Text, const TCurrencySettings &Settings, double &Value);
+
+// Two forms of the amount 1234.56 that ParseAmount takes under Settings, plain
+// and grouped ("1234,56" and "1.234,56"), for messages that say what to type.
+std::pair<String, String> AmountForms(const TCurrencySettings &Settings);
 
 } // namespace lp

@@ -3,6 +3,7 @@
 #include "DataSource.h"
 #include "DbError.h"
 #include "Fields.h"
+#include "PgEngine.h"
 #include "SqliteEngine.h"
 #include "detail/DbConsts.h"
 
@@ -289,8 +290,15 @@ void TDataSet::Post() {
   if (FState == dsInsert) {
     FCursor->AppendRecord(FBuffer);
   } else {
+    // Only what differs from the record as read is written: the window sets
+    // fields it shows even when the user left them alone, and a stored value
+    // the field reads in another form (text in a number column, written by
+    // another program) must survive a post that did not touch it.
+    TFieldMask changed(FBuffer.size(), false);
+    for (std::size_t i = 0; i < FBuffer.size(); ++i)
+      changed[i] = i >= FOldBuffer.size() || FBuffer[i] != FOldBuffer[i];
     UpdateCursorPos();
-    FCursor->ModifyRecord(FBuffer);
+    FCursor->ModifyRecord(FBuffer, changed);
   }
   // The record is stored and current: from here on the dataset browses, even if
   // re-reading it fails, so that a retry cannot store it twice.
@@ -448,6 +456,10 @@ String TDataSet::SourceName() const {
 }
 
 String TTable::SourceName() const {
+  const std::string location = FDatabaseName.toStdString();
+  if (lp::IsServerLocation(location))
+    return String::fromStdString(lp::MaskedLocation(location)) + QStringLiteral(" table ") +
+           FTableName;
   return QFile::decodeName(DbJoinPath(QFile::encodeName(FDatabaseName).toStdString(),
                                       QFile::encodeName(FTableName).toStdString())
                                .c_str());
@@ -455,7 +467,9 @@ String TTable::SourceName() const {
 
 std::unique_ptr<TDbCursor> TTable::OpenCursor() {
   if (FTableName.isEmpty()) throw EDatabaseError(SNoTableName);
-  TDbEngine &engine = FEngine ? *FEngine : SqliteEngine();
+  TDbEngine &engine = FEngine                                             ? *FEngine
+                      : lp::IsServerLocation(FDatabaseName.toStdString()) ? lp::PgEngine()
+                                                                          : SqliteEngine();
   return engine.OpenTable(QFile::encodeName(FDatabaseName).toStdString(),
                           QFile::encodeName(FTableName).toStdString(), FExclusive, FReadOnly);
 }

@@ -79,7 +79,9 @@ public:
   // Editing. Insert and Append start a new, empty record (it is stored at the
   // end of the table's order when posted). Edit starts editing the current
   // record; it does nothing while editing or inserting and inserts when the
-  // dataset holds no record. Post writes the record in one engine transaction:
+  // dataset holds no record. Post writes the record in one engine transaction
+  // (an edited record: only the fields whose value differs from the record as
+  // read, so stored values the fields cannot hold survive a post):
   // first deUpdateRecord lets controls write their text back, then the required
   // fields are checked in the order of declaration: the first empty one gets
   // FocusControl and "Field '%s' must have a value"; the record stays in editing.
@@ -167,9 +169,11 @@ private:
   bool FEof = true;
 };
 
-// A table file opened through an engine (the SQLite engine unless SetEngine says
-// otherwise). DatabaseName is the directory, TableName the file name; the full
-// path is DatabaseName followed by TableName (a '/' is put between them when
+// A table opened through an engine: unless SetEngine says otherwise, the
+// PostgreSQL engine when DatabaseName is a server location (a "postgresql://"
+// URI, see PgEngine.h) and the SQLite engine for a directory. For a file,
+// DatabaseName is the directory, TableName the file name; the full path is
+// DatabaseName followed by TableName (a '/' is put between them when
 // DatabaseName does not end in one). Setting a property of an open table throws
 // EDatabaseError "Cannot perform this operation on an open dataset".
 class TTable : public TDataSet {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,10 @@ using TFieldValue = std::variant<std::monostate, std::int64_t, double, std::stri
 
 // One record's values in the order of the cursor's FieldDefs().
 using TRecordValues = std::vector<TFieldValue>;
+
+// One flag per field in the order of the cursor's FieldDefs(): which fields a
+// write touches.
+using TFieldMask = std::vector<bool>;
 
 // The identity of a record inside one open cursor; stable while the cursor is open
 // and the record exists. Only the engine that handed it out can interpret it.
@@ -91,18 +96,31 @@ public:
   // The current record's values in FieldDefs() order. Throws when there is none.
   virtual TRecordValues ReadRecord() = 0;
 
-  // Each write is one transaction: it lands whole or not at all. AppendRecord adds
-  // the record at the end of the table's order and leaves the cursor on it;
-  // ModifyRecord replaces the current record's values; DeleteRecord removes the
-  // current record and leaves the cursor on the record that followed it (or the
-  // new last one, or none when the table became empty). A read-only cursor throws.
+  // Each write is one transaction: it lands whole or not at all, and a write
+  // that throws has not landed. AppendRecord adds the record (every field) at the
+  // end of the table's order and leaves the cursor on it; ModifyRecord writes the
+  // fields marked in `changed` into the current record and leaves every other
+  // stored value exactly as it is, even one the field's type cannot hold (it
+  // writes nothing when none is marked); DeleteRecord removes the current record
+  // and leaves the cursor on the record that followed it (or the new last one, or
+  // none when the table became empty). A read-only cursor throws.
   virtual void AppendRecord(const TRecordValues &values) = 0;
-  virtual void ModifyRecord(const TRecordValues &values) = 0;
+  virtual void ModifyRecord(const TRecordValues &values, const TFieldMask &changed) = 0;
   virtual void DeleteRecord() = 0;
 
   // Re-reads the table's order and count; the cursor stays on the same record if
   // it still exists, else on the one now at its index (or the last, or none).
   virtual void Refresh() = 0;
+
+  // Calls `visit` with every record's values in the table's order (a copy or
+  // export of the whole table); the cursor stays where it was. An engine may
+  // read in bulk and from one consistent state of the table. Throws as the
+  // reads do, or what `visit` throws; records visited before stay visited.
+  virtual void ReadAll(const std::function<void(const TRecordValues &)> &visit) {
+    const std::int64_t at = Index();
+    for (std::int64_t i = 0; MoveTo(i); ++i) visit(ReadRecord());
+    if (at >= 0) MoveTo(at);
+  }
 };
 
 // Opens tables. One engine object may serve any number of datasets.

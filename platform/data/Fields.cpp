@@ -231,41 +231,28 @@ void TCurrencyField::SetAsInteger(int Value) {
   SetAsFloat(Value);
 }
 
+// The shortest text that reads back as the same amount, without an exponent,
+// so that SetAsString takes it again.
 String TCurrencyField::AsString() const {
   if (IsNull()) return String();
-  String text = String::number(AsFloat(), 'g', 15);
+  String text = String::number(AsFloat(), 'f', QLocale::FloatingPointShortest);
   return text.replace(QLatin1Char('.'), CurrencySettings().DecimalSeparator);
 }
 
-// Takes what a user types or what EditText/DisplayText showed: the amount with
-// the locale's decimal separator, optionally with thousands separators, the
-// currency string and a sign or parentheses.
+// Takes what a user types or what EditText/DisplayText/AsString showed; see
+// ParseAmount. A refused text changes nothing and says what form is expected.
 void TCurrencyField::SetAsString(const String &Value) {
-  const TCurrencySettings &s = CurrencySettings();
-  String text = Value.trimmed();
-  if (text.isEmpty()) {
+  if (Value.trimmed().isEmpty()) {
     Clear();
     return;
   }
-  String symbol = s.CurrencyString.trimmed();
-  if (!symbol.isEmpty()) text.remove(symbol);
-  bool negative = false;
-  if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'))) {
-    negative = true;
-    text = text.mid(1, text.size() - 2);
+  const TCurrencySettings &s = CurrencySettings();
+  double amount = 0;
+  if (!ParseAmount(Value, s, amount)) {
+    const auto [plain, grouped] = AmountForms(s);
+    throw EConvertError(String(SInvalidAmount).arg(Value, plain, grouped));
   }
-  text.remove(QLatin1Char(' '));
-  if (text.endsWith(QLatin1Char('-'))) {
-    negative = !negative;
-    text.chop(1);
-  }
-  if (s.ThousandSeparator != s.DecimalSeparator) text.remove(s.ThousandSeparator);
-  text.replace(s.DecimalSeparator, QLatin1Char('.'));
-  bool ok = false;
-  double amount = QLocale::c().toDouble(text, &ok);
-  if (!ok || !std::isfinite(amount) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-    throw EConvertError(String(SInvalidFloat).arg(Value));
-  SetAsFloat(negative ? -amount : amount);
+  SetAsFloat(amount);
 }
 
 String TCurrencyField::DisplayText() const {

@@ -119,9 +119,10 @@ public:
 // settings (CurrencySettings.h): currency string, format, decimals, thousands and
 // decimal separators; EditText is the plain amount with the currency decimals
 // and the decimal separator only. Both are "" when the field is empty. Text
-// written back may carry the currency string and thousands separators; anything
-// else that is not a number throws EConvertError "'%s' is not a valid floating
-// point value".
+// written back is read by ParseAmount: the locale's decimal separator, thousands
+// separators only where they group three digits, the currency string and a
+// sign; anything else throws EConvertError "'%s' is not a valid amount; type it
+// as 1234.56 or 1,234.56" (in the settings' separators) and stores nothing.
 class TCurrencyField : public TField {
 public:
   explicit TCurrencyField(TComponent *AOwner);

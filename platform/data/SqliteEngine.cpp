@@ -1,6 +1,7 @@
 #include "SqliteEngine.h"
 
 #include "SqliteStmt.h"
+#include "detail/TableLock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sqlite3.h>
-#include <sys/file.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,23 +86,11 @@ public:
   TSqliteCursor(std::string path, bool exclusive, bool readOnly)
       : FPath(std::move(path)), FExclusive(exclusive), FReadOnly(readOnly) {
     // The lock comes first: a refused open must not even let SQLite look at the
-    // file. O_NONBLOCK: opening a named pipe must not wait for a writer.
-    FLockFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FLockFd < 0) Fail(FPath, std::string("cannot open the file: ") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(FLockFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const bool directory = S_ISDIR(st.st_mode);
-      Close();
-      Fail(FPath, directory ? "this is a directory, not a table file"
-                            : "this is not a regular file, so it cannot be a table file");
-    }
-    if (::flock(FLockFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-      int err = errno;
-      ::close(FLockFd);
-      FLockFd = -1;
-      if (err == EWOULDBLOCK)
-        Fail(FPath, "the table is in use by another program; it can be opened only once at a time");
-      Fail(FPath, std::string("cannot lock the file: ") + std::strerror(err));
+    // file, nor open a descriptor of it that would drop this process's locks.
+    try {
+      FLock = lp::detail::TTableLock::Acquire(FPath, exclusive);
+    } catch (const std::runtime_error &e) {
+      Fail(FPath, e.what());
     }
     try {
       CheckJournal();
@@ -154,49 +144,75 @@ public:
     return values;
   }
 
+  // Whatever may fail is read before the write: once a write has committed,
+  // the cursor only moves in memory, so a write never reports a failure after
+  // it landed (a caller would retry it and store the record twice).
   void AppendRecord(const TRecordValues &values) override {
     RequireWritable();
+    // The new record goes in the loaded order, so the order is loaded whole
+    // first (once per open: 8 bytes a record).
+    EnsureLoaded(FCount);
     TSqliteStmt::TReset reset(FInsert);
     BindValues(FInsert, values);
     RunInTransaction(FInsert);
     const TBookmark added = sqlite3_last_insert_rowid(FDb);
     ++FCount;
     // Rowids only grow (AUTOINCREMENT), but a table without it may reuse one.
-    // An order not loaded to its end picks the record up when loading reaches it.
-    if (FAllLoaded) FRowIds.insert(std::upper_bound(FRowIds.begin(), FRowIds.end(), added), added);
+    FRowIds.insert(std::upper_bound(FRowIds.begin(), FRowIds.end(), added), added);
     MoveToBookmark(added);
   }
 
-  void ModifyRecord(const TRecordValues &values) override {
+  void ModifyRecord(const TRecordValues &values, const TFieldMask &changed) override {
     RequireWritable();
     RequireRecord();
-    TSqliteStmt::TReset reset(FUpdate);
-    BindValues(FUpdate, values);
-    FUpdate.BindInt64(static_cast<int>(FDefs.size()) + 1, FRowIds[FIndex]);
-    RunInTransaction(FUpdate);
+    if (values.size() != FDefs.size() || changed.size() != FDefs.size())
+      Fail(FPath, "the record does not match the table");
+    if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
+    TSqliteStmt &update = UpdateStatement(changed);
+    TSqliteStmt::TReset reset(update);
+    int parameter = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (changed[i]) update.BindValue(++parameter, values[i], FDefs[i].DataType);
+    update.BindInt64(parameter + 1, FRowIds[FIndex]);
+    RunInTransaction(update);
   }
 
   void DeleteRecord() override {
     RequireWritable();
     RequireRecord();
+    EnsureLoaded(FIndex + 1); // the record that takes the deleted one's place
     TSqliteStmt::TReset reset(FDelete);
     FDelete.BindInt64(1, FRowIds[FIndex]);
     RunInTransaction(FDelete);
     FRowIds.erase(FRowIds.begin() + FIndex);
     --FCount;
     if (FIndex >= FCount) FIndex = FCount - 1;
-    if (FIndex >= 0 && !EnsureLoaded(FIndex))
+    if (FIndex >= static_cast<std::int64_t>(FRowIds.size()))
       FIndex = static_cast<std::int64_t>(FRowIds.size()) - 1;
   }
 
+  // The count is taken before anything is dropped, and the old order is put
+  // back when re-reading fails, so a failing Refresh leaves the cursor as it was.
   void Refresh() override {
-    TBookmark current = FIndex >= 0 ? FRowIds[FIndex] : 0;
-    std::int64_t oldIndex = FIndex;
-    ResetOrder();
-    FIndex = -1;
-    if (oldIndex < 0 || !MoveToBookmark(current))
-      if (!MoveTo(std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), FCount - 1)))
-        FIndex = -1;
+    const std::int64_t count = CountRecords();
+    const TBookmark current = FIndex >= 0 ? FRowIds[FIndex] : 0;
+    const std::int64_t oldIndex = FIndex;
+    std::vector<TBookmark> oldRowIds = std::move(FRowIds);
+    const std::int64_t oldCount = FCount;
+    const bool oldAllLoaded = FAllLoaded;
+    try {
+      StartOrder(count);
+      FIndex = -1;
+      if (oldIndex < 0 || !MoveToBookmark(current))
+        if (!MoveTo(std::min<std::int64_t>(std::max<std::int64_t>(oldIndex, 0), FCount - 1)))
+          FIndex = -1;
+    } catch (...) {
+      FRowIds = std::move(oldRowIds);
+      FCount = oldCount;
+      FAllLoaded = oldAllLoaded;
+      FIndex = oldIndex;
+      throw;
+    }
   }
 
 private:
@@ -226,7 +242,7 @@ private:
   // also needs the directory: the journal of every post is written there.
   void CheckJournal() {
     unsigned char header[20] = {};
-    const bool wal = ::pread(FLockFd, header, sizeof header, 0) == sizeof header &&
+    const bool wal = ::pread(FLock.Fd(), header, sizeof header, 0) == sizeof header &&
                      (header[18] == 2 || header[19] == 2);
     const std::string convert = "; switch it to a rollback journal first (sqlite3 '" + FPath +
                                 "' 'PRAGMA journal_mode=DELETE')";
@@ -334,13 +350,11 @@ private:
     if (rc != SQLITE_DONE) Fail(FPath, "cannot read the table's structure: " + Message());
     if (FDefs.empty()) Fail(FPath, "the file holds no table named '" + FTable + "'");
 
-    std::string columns, placeholders, assignments;
+    std::string columns, placeholders;
     for (std::size_t i = 0; i < FDefs.size(); ++i) {
       std::string sep = i ? ", " : "";
-      std::string n = std::to_string(i + 1);
       columns += sep + Quoted(FDefs[i].Name);
-      placeholders += sep + "?" + n;
-      assignments += sep + Quoted(FDefs[i].Name) + " = ?" + n;
+      placeholders += sep + "?" + std::to_string(i + 1);
     }
     std::string table = Quoted(FTable);
     Prepare(FSelect, "SELECT " + columns + " FROM " + table + " WHERE rowid = ?1");
@@ -350,13 +364,30 @@ private:
             "SELECT rowid FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
     if (!FReadOnly) {
       Prepare(FInsert, "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")");
-      Prepare(FUpdate, "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?" +
-                           std::to_string(FDefs.size() + 1));
       Prepare(FDelete, "DELETE FROM " + table + " WHERE rowid = ?1");
       Prepare(FBegin, "BEGIN IMMEDIATE");
       Prepare(FCommit, "COMMIT");
       Prepare(FRollback, "ROLLBACK");
     }
+  }
+
+  // The UPDATE of just the marked columns, made on first use and kept: a post
+  // rewrites only what was changed, so a value another program stored in a form
+  // the field cannot hold stays as it is unless the user replaces it.
+  TSqliteStmt &UpdateStatement(const TFieldMask &changed) {
+    auto found = FUpdates.find(changed);
+    if (found != FUpdates.end()) return found->second;
+    std::string assignments;
+    int parameter = 0;
+    for (std::size_t i = 0; i < FDefs.size(); ++i) {
+      if (!changed[i]) continue;
+      if (parameter++) assignments += ", ";
+      assignments += Quoted(FDefs[i].Name) + " = ?" + std::to_string(parameter);
+    }
+    TSqliteStmt stmt;
+    Prepare(stmt, "UPDATE " + Quoted(FTable) + " SET " + assignments + " WHERE rowid = ?" +
+                      std::to_string(parameter + 1));
+    return FUpdates.emplace(changed, std::move(stmt)).first->second;
   }
 
   void Prepare(TSqliteStmt &stmt, const std::string &sql) {
@@ -368,12 +399,19 @@ private:
   // first display needs only the count and the first record, and loading the
   // rowids of a million records would cost more than the rest of a start.
   // FRowIds holds a prefix of the order; FCount counts the whole table.
-  void ResetOrder() {
-    FRowIds.clear();
-    FAllLoaded = false;
+  void ResetOrder() { StartOrder(CountRecords()); }
+
+  // The number of records in the table now; changes nothing.
+  std::int64_t CountRecords() {
     TSqliteStmt::TReset reset(FCountRows);
     if (FCountRows.Step() != SQLITE_ROW) Fail(FPath, Message());
-    FCount = FCountRows.ColumnInt64(0);
+    return FCountRows.ColumnInt64(0);
+  }
+
+  // Forgets the loaded order; the table holds `count` records.
+  void StartOrder(std::int64_t count) {
+    FRowIds.clear();
+    FCount = count;
     FAllLoaded = FCount == 0;
   }
 
@@ -402,13 +440,14 @@ private:
       stmt.BindInt64(1, FRowIds.back());
       stmt.BindInt64(2, chunk);
     }
-    std::int64_t loaded = 0;
+    // Read aside first: a failing step leaves the loaded order as it was.
+    std::vector<TBookmark> more;
+    more.reserve(static_cast<std::size_t>(std::min<std::int64_t>(chunk, 1 << 16)));
     int rc;
-    while ((rc = stmt.Step()) == SQLITE_ROW) {
-      FRowIds.push_back(stmt.ColumnInt64(0));
-      ++loaded;
-    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) more.push_back(stmt.ColumnInt64(0));
     if (rc != SQLITE_DONE) Fail(FPath, Message());
+    const auto loaded = static_cast<std::int64_t>(more.size());
+    FRowIds.insert(FRowIds.end(), more.begin(), more.end());
     // The end of the table; fewer rows than counted means the count was stale.
     if (loaded < chunk || static_cast<std::int64_t>(FRowIds.size()) >= FCount) {
       FAllLoaded = true;
@@ -452,20 +491,22 @@ private:
   }
 
   void Close() {
-    for (TSqliteStmt *stmt : {&FSelect, &FCountRows, &FOrder, &FOrderAfter, &FInsert, &FUpdate,
-                              &FDelete, &FBegin, &FCommit, &FRollback})
+    for (TSqliteStmt *stmt : {&FSelect, &FCountRows, &FOrder, &FOrderAfter, &FInsert, &FDelete,
+                              &FBegin, &FCommit, &FRollback})
       *stmt = TSqliteStmt();
+    FUpdates.clear();
     if (FDb) sqlite3_close_v2(FDb);
     FDb = nullptr;
-    if (FLockFd >= 0) ::close(FLockFd);
-    FLockFd = -1;
+    // Only after the connection: closing the file's last descriptor of ours
+    // drops SQLite's locks on it.
+    FLock.Release();
   }
 
   std::string FPath;
   bool FExclusive;
   bool FReadOnly;
-  bool FImmutable = false; // read as it stands: a read-only open of a write-ahead-log table
-  int FLockFd = -1;
+  bool FImmutable = false;      // read as it stands: a read-only open of a write-ahead-log table
+  lp::detail::TTableLock FLock; // this process's hold on the file, and the flock
   sqlite3 *FDb = nullptr;
   std::string FTable;
   std::vector<TFieldDef> FDefs;
@@ -473,8 +514,9 @@ private:
   std::int64_t FCount = 0;        // records in the table
   bool FAllLoaded = false;        // FRowIds holds the whole order
   std::int64_t FIndex = -1;
-  TSqliteStmt FSelect, FCountRows, FOrder, FOrderAfter, FInsert, FUpdate, FDelete, FBegin, FCommit,
+  TSqliteStmt FSelect, FCountRows, FOrder, FOrderAfter, FInsert, FDelete, FBegin, FCommit,
       FRollback;
+  std::map<TFieldMask, TSqliteStmt> FUpdates; // by the columns they write
 };
 
 } // namespace

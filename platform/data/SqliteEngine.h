@@ -20,7 +20,9 @@
 // file, in any mode and any process, fails at once with a clear message and
 // touches nothing. The lock is held on a descriptor of its own that is closed
 // only after SQLite's connection, because closing a descriptor drops the
-// process's POSIX locks that SQLite holds on the same file. Exclusive opens also
+// process's POSIX locks that SQLite holds on the same file; for the same reason
+// a process-wide lock table (detail/TableLock.h) refuses a second open of a
+// file within the process before it opens the file at all. Exclusive opens also
 // put SQLite in exclusive locking mode: its own lock is then held from the first
 // read to the close, which keeps out programs that ignore flock and spares the
 // lock/unlock/re-check around every statement (a step costs a few microseconds).

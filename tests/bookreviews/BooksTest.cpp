@@ -120,6 +120,17 @@ public:
     sqlite3_close(db);
   }
 
+  // Runs SQL with the schema's checks off, as a program that ignores them would.
+  void WriteUnchecked(const char *sql) {
+    sqlite3 *db = Open(SQLITE_OPEN_READWRITE);
+    EXPECT_EQ(sqlite3_exec(db,
+                           (std::string("PRAGMA ignore_check_constraints = ON; ") + sql).c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
   // One column of every row, in table order, "null" for null.
   std::vector<std::string> Column(const char *name) const {
     sqlite3 *db = Open(SQLITE_OPEN_READONLY);
@@ -518,6 +529,29 @@ TEST(Display, AClickWritesAllFiveValuesBack) {
   EXPECT_EQ(table.Column("QualityOfWriting"), (std::vector<std::string>{"4", "null"}));
   EXPECT_EQ(table.Column("TechnicalContentsQuality"), (std::vector<std::string>{"0", "null"}));
   EXPECT_EQ(table.Column("Level"), (std::vector<std::string>{"1", "null"}));
+}
+
+// A record another program stored without the schema's checks: a click on a
+// rating writes all five numbers into the record, but the post stores only the
+// rating that changed; the level, price and ISBN stay as they were stored.
+TEST(Display, AClickKeepsStoredValuesTheRecordCannotHold) {
+  TTableDir table({Review({})});
+  table.WriteUnchecked("UPDATE tomeview SET Level = '2x', Price = 'abc', ISBN = x'39373830'");
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+    ShowAndActivate(form.get());
+    QTest::mouseClick(RatingButton(form->RadioGroup2, 4), Qt::LeftButton); // "Best"
+    ClickNavigator(form.get(), nbPost);
+    EXPECT_EQ(form->Table1->State(), dsBrowse);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  EXPECT_EQ(table.Column("QualityOfWriting"), (std::vector<std::string>{"5"}));
+  EXPECT_EQ(table.Column("Level"), (std::vector<std::string>{"2x"}));
+  EXPECT_EQ(table.Column("Price"), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(table.Column("typeof(ISBN) || hex(ISBN)"), (std::vector<std::string>{"blob39373830"}));
+  EXPECT_EQ(table.Column("TechnicalContentsQuality"), (std::vector<std::string>{"0"}))
+      << "a rating shown as none is stored as 0, as the window always did";
 }
 
 TEST(Display, InsertShowsAnEmptyRecord) {

@@ -307,7 +307,7 @@ TEST(CurrencyField, DisplayAndEditText) {
   form.Price->SetEditText("$ 1,234.50");
   EXPECT_EQ(form.Price->AsFloat(), 1234.5);
   EXPECT_EQ(MessageOf([&] { form.Price->SetEditText("12x"); }),
-            "'12x' is not a valid floating point value");
+            "'12x' is not a valid amount; type it as 1234.56 or 1,234.56");
   CurrencySettings() = saved;
 }
 

@@ -64,9 +64,10 @@ public:
     T.PhysicalNumbers.push_back(T.PhysicalNumbers.empty() ? 1 : T.PhysicalNumbers.back() + 1);
     FIndex = static_cast<std::int64_t>(T.Rows.size()) - 1;
   }
-  void ModifyRecord(const TRecordValues &values) override {
+  void ModifyRecord(const TRecordValues &values, const TFieldMask &changed) override {
     Writable();
-    T.Rows[Row()] = values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (changed.at(i)) T.Rows[Row()].at(i) = values[i];
   }
   void DeleteRecord() override {
     Writable();

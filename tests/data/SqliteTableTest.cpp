@@ -66,16 +66,18 @@ String MessageOf(const std::function<void()> &f) {
   return "(no error)";
 }
 
+// Two opens of one table, each in editor or browser mode.
+struct TOpenPair {
+  const char *name;
+  bool firstReadOnly, secondReadOnly;
+};
+const TOpenPair kOpenPairs[] = {{"editor, then editor", false, false},
+                                {"editor, then browser", false, true},
+                                {"browser, then editor", true, false},
+                                {"browser, then browser", true, true}};
+
 TEST(SqliteTable, SecondOpenOfTheTableIsRefused) {
-  struct TCase {
-    const char *name;
-    bool firstReadOnly, secondReadOnly;
-  };
-  const TCase cases[] = {{"editor, then editor", false, false},
-                         {"editor, then browser", false, true},
-                         {"browser, then editor", true, false},
-                         {"browser, then browser", true, true}};
-  for (const TCase &c : cases) {
+  for (const TOpenPair &c : kOpenPairs) {
     TTableDir dir;
     auto first = dir.Table(c.firstReadOnly);
     first->Open();
@@ -523,6 +525,186 @@ TEST(SqliteTable, LargeTableKeepsItsOrderAcrossLoads) {
   EXPECT_EQ(seqNum(), 5000);
   t->Prior();
   EXPECT_TRUE(title().endsWith("#5000")) << title().toStdString();
+}
+
+// A refused second open in the same process must not close a descriptor of
+// the file: that would drop every POSIX lock the process holds on it, SQLite's
+// included, and let another program write behind the first open.
+TEST(SqliteTable, RefusedSecondOpenKeepsTheFirstOpensLocks) {
+  for (const TOpenPair &c : kOpenPairs) {
+    TTableDir dir;
+    auto first = dir.Table(c.firstReadOnly);
+    first->Open();
+    first->Next(); // SQLite takes its lock at the first read
+    auto second = dir.Table(c.secondReadOnly);
+    EXPECT_TRUE(MessageOf([&] { second->Open(); }).contains("in use by another program")) << c.name;
+    // (Nothing here may read the file itself: closing any descriptor of it would
+    // drop the locks this test is about.)
+
+    TRun writer = RunProgram("sqlite3", {dir.Path(), "INSERT INTO tomeview (ISBN, Title) VALUES "
+                                                     "('9', 'Written behind the editor')"});
+    EXPECT_NE(writer.ExitCode, 0) << c.name << ": another program wrote into the open table";
+    EXPECT_TRUE(writer.Err.contains("locked")) << c.name << ": " << writer.Err.toStdString();
+    if (!c.firstReadOnly) {
+      first->Edit();
+      first->FieldByName("Author")->SetAsString("Still the only writer");
+      EXPECT_NO_THROW(first->Post()) << c.name;
+    }
+    first->Close();
+    TRun check = RunProgram("sqlite3", {dir.Path(), "PRAGMA integrity_check; SELECT count(*) FROM "
+                                                    "tomeview WHERE ISBN = '9'"});
+    EXPECT_EQ(check.Out, "ok\n0\n") << c.name << ": " << check.Err.toStdString();
+  }
+}
+
+// Shared opens of one file in one process share one lock: closing one of them
+// leaves the other's hold, so an exclusive open elsewhere is still refused.
+TEST(SqliteTable, SharedOpensInOneProcessHoldTheFileUntilTheLast) {
+  TTableDir dir;
+  auto a = dir.Table(true, false);
+  auto b = dir.Table(true, false);
+  a->Open();
+  b->Open();
+  a->Close();
+  TRun elsewhere = RunProgram(TABLE_HELPER_PATH, {dir.Dir.path(), "ro"});
+  EXPECT_EQ(elsewhere.ExitCode, 1) << elsewhere.Out.toStdString();
+  EXPECT_TRUE(MessageOf([&] { dir.Table(true)->Open(); }).contains("in use by another program"));
+  b->Close();
+  EXPECT_EQ(RunProgram(TABLE_HELPER_PATH, {dir.Dir.path(), "ro"}).ExitCode, 0);
+}
+
+// A table written by another program without the schema's checks may hold
+// values the record cannot show as stored (text in a number column, bytes in
+// a text column). A post writes the fields the user changed and nothing else.
+TEST(SqliteTable, PostWritesOnlyTheFieldsTheUserChanged) {
+  const char *kForeignTable =
+      "CREATE TABLE tomeview (RecId INTEGER PRIMARY KEY AUTOINCREMENT, Level SMALLINT, "
+      "TechnicalContentsQuality SMALLINT, QualityOfWriting SMALLINT, ValueForMoney SMALLINT, "
+      "OverallAssessment SMALLINT, ISBN VARCHAR(16) NOT NULL, Title VARCHAR(64) NOT NULL, "
+      "Author VARCHAR(64), Publisher VARCHAR(32), Price CURRENCY DOUBLE, Code VARCHAR(7), "
+      "Comments MEMO TEXT, Cover GRAPHIC BLOB);"
+      "INSERT INTO tomeview (Level, QualityOfWriting, ISBN, Title, Price) "
+      "VALUES ('2x', 4, x'39373830', 'Old title', 'abc');";
+  // What the stored row reads as, column by column: type and value.
+  const char *kRow = "SELECT typeof(Level) || ':' || Level, QualityOfWriting, typeof(ISBN) || ':' "
+                     "|| hex(ISBN), Title, typeof(Price) || ':' || Price FROM tomeview";
+  struct TCase {
+    const char *name;
+    std::function<void(TTable &)> edit;
+    const char *row; // kRow's columns after the post, '|'-separated
+  };
+  const TCase cases[] = {
+      {"the title typed", [](TTable &t) { t.FieldByName("Title")->SetAsString("New title"); },
+       "text:2x|4|blob:39373830|New title|text:abc"},
+      {"a rating clicked: the window sets all five numbers, level as shown",
+       [](TTable &t) {
+         for (const char *name : {"Level", "TechnicalContentsQuality", "QualityOfWriting",
+                                  "ValueForMoney", "OverallAssessment"})
+           t.FieldByName(name)->SetAsInteger(t.FieldByName(name)->AsInteger());
+         t.FieldByName("QualityOfWriting")->SetAsInteger(5);
+       },
+       "text:2x|5|blob:39373830|Old title|text:abc"},
+      {"the price typed", [](TTable &t) { t.FieldByName("Price")->SetAsString("12.50"); },
+       "text:2x|4|blob:39373830|Old title|real:12.5"},
+      {"the level changed", [](TTable &t) { t.FieldByName("Level")->SetAsInteger(3); },
+       "integer:3|4|blob:39373830|Old title|text:abc"},
+      {"a field set and set back",
+       [](TTable &t) {
+         t.FieldByName("Title")->SetAsString("Other");
+         t.FieldByName("Title")->SetAsString("Old title");
+         t.FieldByName("Author")->SetAsString("Someone");
+       },
+       "text:2x|4|blob:39373830|Old title|text:abc"},
+  };
+  for (const TCase &c : cases) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomeview.db";
+    RunSql(path, kForeignTable);
+    auto t = TableIn(dir.path(), false);
+    t->Open();
+    t->Edit();
+    c.edit(*t);
+    ASSERT_NO_THROW(t->Post()) << c.name;
+    t->Close();
+    TRun row = RunProgram("sqlite3", {path, kRow});
+    EXPECT_EQ(row.Out.trimmed().toStdString(), c.row) << c.name << ": " << row.Err.toStdString();
+  }
+}
+
+// The insert path writes every field, each with its own type.
+TEST(SqliteTable, InsertWritesEveryFieldWithItsType) {
+  TTableDir dir("create");
+  auto t = dir.Table(false);
+  t->Open();
+  t->Append();
+  t->FieldByName("Level")->SetAsInteger(2);
+  t->FieldByName("ISBN")->SetAsString("0-1");
+  t->FieldByName("Title")->SetAsString("T");
+  t->FieldByName("Price")->SetAsFloat(3.5);
+  t->Post();
+  t->Close();
+  TRun row =
+      RunProgram("sqlite3", {dir.Path(), "SELECT typeof(Level), typeof(ISBN), typeof(Title), "
+                                         "typeof(Price), typeof(Author) FROM tomeview"});
+  EXPECT_EQ(row.Out.trimmed().toStdString(), "integer|text|text|real|null")
+      << row.Err.toStdString();
+}
+
+// Every cursor operation either succeeds or leaves the cursor as it was. The
+// failure is real: another connection holds SQLite's exclusive lock on a table
+// opened for shared use, so the engine's next statement is refused ("locked").
+TEST(SqliteTable, FailingOperationLeavesTheCursorAsItWas) {
+  QTemporaryDir dir;
+  ASSERT_EQ(Tomeview({"sample", dir.path(), "--count", "3000"}).ExitCode, 0);
+  const QString path = dir.path() + "/tomeview.db";
+  struct TCase {
+    const char *name;
+    std::function<void(TTable &)> operation;
+  };
+  // Each starts on record 1024, the last of the order's first load.
+  const TCase cases[] = {
+      {"Refresh", [](TTable &t) { t.Refresh(); }},
+      {"Next, past the loaded order", [](TTable &t) { t.Next(); }},
+      {"Last", [](TTable &t) { t.Last(); }},
+      {"Delete", [](TTable &t) { t.Delete(); }},
+      {"Post of an insert",
+       [](TTable &t) {
+         t.Insert();
+         t.FieldByName("ISBN")->SetAsString("N");
+         t.FieldByName("Title")->SetAsString("New");
+         t.Post();
+       }},
+  };
+  auto title = [](TTable &t) { return t.FieldByName("Title")->AsString().toStdString(); };
+  for (const TCase &c : cases) {
+    auto t = TableIn(dir.path(), false, false);
+    t->Open();
+    t->MoveBy(1023);
+    const std::string before = title(*t);
+    const std::int64_t index = t->Handle()->Index();
+    const TBookmark bookmark = t->Handle()->Bookmark();
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(MessageOf([&] { c.operation(*t); }).contains("locked")) << c.name;
+    if (t->State() == dsInsert) t->Cancel();
+    EXPECT_EQ(t->Handle()->Index(), index) << c.name;
+    EXPECT_EQ(t->Handle()->Bookmark(), bookmark) << c.name;
+    EXPECT_EQ(t->Handle()->RecordCount(), 3000) << c.name;
+    EXPECT_EQ(title(*t), before) << c.name;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // The cursor goes on from where it was.
+    EXPECT_EQ(t->RecNo(), 1024) << c.name;
+    t->Next();
+    EXPECT_TRUE(title(*t).ends_with("#1025")) << c.name << ": " << title(*t);
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 3000) << c.name;
+    EXPECT_EQ(t->RecNo(), 1025) << c.name;
+  }
 }
 
 } // namespace

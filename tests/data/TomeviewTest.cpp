@@ -11,8 +11,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace lp;
 
@@ -310,6 +312,45 @@ TEST(Tomeview, KilledSampleLeavesNoTable) {
   TRun again = Tomeview({"sample", dir.path(), "--count", "10"});
   ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
   EXPECT_EQ(OpenTable(dir.path(), true)->RecordCount(), 10);
+}
+
+// A full disk, made real by a file size limit on the tool's process: the
+// message names the table and says that nothing was written, and nothing is.
+TEST(Tomeview, FullDiskNamesTheTableAndWritesNothing) {
+  struct TCase {
+    const char *name;
+    QStringList args; // the directory follows the command
+    rlim_t limit;     // bytes any one file may grow to
+  };
+  const TCase cases[] = {
+      {"create, the schema's first pages", {"create"}, 2048},
+      {"sample, part-way through the reviews", {"sample", "--count", "20000"}, 256 * 1024},
+  };
+  for (const TCase &c : cases) {
+    QTemporaryDir dir;
+    QStringList args = c.args;
+    args.insert(1, dir.path());
+    QProcess p;
+    const rlim_t limit = c.limit;
+    p.setChildProcessModifier([limit] {
+      // Past the limit write() fails with EFBIG, as on a full disk, instead of
+      // the signal ending the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit r = {limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    p.start(TOMEVIEW_PATH, args);
+    ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+    const std::string err = p.readAllStandardError().toStdString();
+    const std::string table = (dir.path() + "/tomeview.db").toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << c.name << ": " << err;
+    EXPECT_EQ(err, "tomeview: cannot write the new table '" + table +
+                       "': the disk is full or the file reached this process's size limit of " +
+                       std::to_string(limit) + " bytes; nothing was written ('" + table +
+                       "' was not created)\n")
+        << c.name;
+    EXPECT_EQ(DirEntries(dir.path()), QStringList()) << c.name;
+  }
 }
 
 } // namespace

@@ -23,6 +23,7 @@ inline constexpr const char *SFieldReadOnly = "Field '%1' cannot be modified";
 inline constexpr const char *SFieldTooLong = "Value of field '%1' is longer than %2 characters";
 inline constexpr const char *SFieldTypeMismatch = "Type mismatch for field '%1'";
 inline constexpr const char *SInvalidFloat = "'%1' is not a valid floating point value";
+inline constexpr const char *SInvalidAmount = "'%1' is not a valid amount; type it as %2 or %3";
 inline constexpr const char *SNoTableName = "Missing TableName property";
 
 } // namespace lp::detail
