@@ -470,11 +470,18 @@ void TFloatPnl::Float(int X, int Y) {
   // window manager may withdraw it before it moved while Qt records the new
   // place, and showing it there later then asks for no move at all. The
   // window of a hidden toolbar takes its place when it shows again.
-  if (Visible() || !window->Visible()) window->SetBounds(place.X, place.Y, width, height);
+  const bool moves = Visible() || !window->Visible();
+  if (moves) window->SetBounds(place.X, place.Y, width, height);
   window->SetCaption(QStringLiteral("Floating Toolbar"));
   SetBevelOuter(bvRaised);
   SetParent(window);
   SetAlign(alClient);
+  // Qt's record of a window shown before can be stale (the window manager
+  // framed it at the screen's origin first), and Qt then sends no move to a
+  // place it believes the window at: a window re-shown from the dialog stayed
+  // where it was hidden. The window system is told the place itself, before
+  // the window shows, so that it maps there.
+  if (moves && Visible()) PlaceNativeWindow(window, place.X, place.Y);
   window->SetVisible(Visible());
 }
 

@@ -63,4 +63,23 @@ TRect ReportedFrameRect(const QWidget *Window) {
               frame.top() + frame.height());
 }
 
+void PlaceNativeWindow(QWidget *Window, int X, int Y) {
+  if (!Window || !Window->isWindow() || !Window->internalWinId()) return;
+#ifdef LP_HAVE_XCB
+  if (auto *x11 =
+          qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    // The server counts device pixels.
+    const qreal ratio = Window->devicePixelRatioF();
+    const uint32_t values[] = {static_cast<uint32_t>(qRound(X * ratio)),
+                               static_cast<uint32_t>(qRound(Y * ratio))};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(Window->internalWinId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(x11->connection());
+  }
+#else
+  (void)X;
+  (void)Y;
+#endif
+}
+
 } // namespace lp

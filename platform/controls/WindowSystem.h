@@ -17,4 +17,15 @@ namespace lp {
 // it is Qt's own frame geometry. Window null or not shown: an empty rect.
 TRect ReportedFrameRect(const QWidget *Window);
 
+// Asks the window system to put the frameless top-level Window with its
+// top-left corner at (X, Y), even where Qt's record already has it there.
+// That record can be stale: a window manager that frames a re-shown window
+// at the screen's origin before moving the frame to its place lets Qt read
+// the origin as the window's place, and Qt then drops a later move there as
+// no change. Call it after giving Qt the same place (SetBounds), while the
+// window is hidden (before it shows: the window manager maps it there) or
+// shown. On X11 a request to the server; elsewhere nothing (Qt's own move
+// stands). Window null or without a native window: nothing.
+void PlaceNativeWindow(QWidget *Window, int X, int Y);
+
 } // namespace lp
