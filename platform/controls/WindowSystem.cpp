@@ -42,6 +42,14 @@ bool XFrameRect(xcb_connection_t *Connection, xcb_window_t Window, TRect &Out) {
   std::free(origin);
   return true;
 }
+
+// The X server connection of an application on the xcb platform, else null
+// (other platforms may offer the X11 interface without a connection).
+xcb_connection_t *X11Connection() {
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
 #endif
 } // namespace
 
@@ -50,11 +58,10 @@ TRect ReportedFrameRect(const QWidget *Window) {
   const QWidget *top = Window->window();
   if (!top->isVisible()) return Rect(0, 0, 0, 0);
 #ifdef LP_HAVE_XCB
-  if (auto *x11 =
-          qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+  if (xcb_connection_t *connection = X11Connection()) {
     TRect reported;
     if (top->internalWinId() &&
-        XFrameRect(x11->connection(), static_cast<xcb_window_t>(top->internalWinId()), reported))
+        XFrameRect(connection, static_cast<xcb_window_t>(top->internalWinId()), reported))
       return reported;
   }
 #endif
@@ -66,15 +73,14 @@ TRect ReportedFrameRect(const QWidget *Window) {
 void PlaceNativeWindow(QWidget *Window, int X, int Y) {
   if (!Window || !Window->isWindow() || !Window->internalWinId()) return;
 #ifdef LP_HAVE_XCB
-  if (auto *x11 =
-          qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+  if (xcb_connection_t *connection = X11Connection()) {
     // The server counts device pixels.
     const qreal ratio = Window->devicePixelRatioF();
     const uint32_t values[] = {static_cast<uint32_t>(qRound(X * ratio)),
                                static_cast<uint32_t>(qRound(Y * ratio))};
-    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(Window->internalWinId()),
+    xcb_configure_window(connection, static_cast<xcb_window_t>(Window->internalWinId()),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    xcb_flush(x11->connection());
+    xcb_flush(connection);
   }
 #else
   (void)X;
