@@ -2,6 +2,8 @@
 // own record may lag behind it.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 class QWidget;
@@ -29,3 +31,5 @@ TRect ReportedFrameRect(const QWidget *Window);
 void PlaceNativeWindow(QWidget *Window, int X, int Y);
 
 } // namespace lp
+
+#include "HeaderEnd.h"
