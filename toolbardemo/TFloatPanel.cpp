@@ -534,6 +534,11 @@ void TFloatDock::AlignControls(TControl *Moved, TRect &R) {
   };
   if (toolbars.size() <= 1 || total <= room) {
     setThickness(base);
+    // The client rectangle follows the panel back to one line's thickness.
+    if (vertical)
+      R.Right = R.Left + base - inset;
+    else
+      R.Bottom = R.Top + base - inset;
     TPanel::AlignControls(Moved, R);
     return;
   }
