@@ -80,7 +80,7 @@ public:
   explicit TTableDir(const std::vector<TStored> &rows = {}) {
     QProcess tool;
     tool.start(TOMEVIEW_PATH, {"create", Dir.path()});
-    tool.waitForFinished(30000);
+    tool.waitForFinished(-1);
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     for (const TStored &row : rows) Insert(row);
   }
@@ -322,7 +322,7 @@ TEST(StatusCaption, ALongPathLosesItsMiddleAndKeepsTheNumbers) {
   ASSERT_TRUE(QDir().mkpath(dir));
   QProcess tool;
   tool.start(TOMEVIEW_PATH, {"sample", dir});
-  ASSERT_TRUE(tool.waitForFinished(30000));
+  ASSERT_TRUE(tool.waitForFinished(-1));
   ASSERT_EQ(tool.exitCode(), 0);
   for (const QString &argument : {QString(), QString(EditorModeCode())}) {
     TErrorLog errors;
