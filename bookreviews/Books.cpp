@@ -8,7 +8,9 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "Fields.h"
+#include "FindReview.h"
 #include "Image.h"
+#include "Isbn.h"
 #include "Label.h"
 #include "OpenDialog.h"
 #include "Panel.h"
@@ -21,9 +23,12 @@
 #include "SysUtils.h"
 #include "TableLocation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QProgressDialog>
 #include <algorithm>
 #include <optional>
 
@@ -44,6 +49,39 @@ String ReviewerCaption() {
   if (!name.isEmpty() && name[0] != u'&') name.prepend(u'&');
   return name + QStringLiteral(" (aka ") + nickname + QStringLiteral(")...");
 }
+
+// The dialog's filter: the bitmap files first, then every picture format the
+// image reader decodes (PNG, JPEG, GIF, BMP, ... as the installed plug-ins
+// allow), then any file: a picture whose name misstates its format still
+// loads, because the field goes by the bytes, not the name.
+String CoverFilter() {
+  QStringList patterns;
+  for (const QByteArray &format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+  patterns.removeDuplicates();
+  return QStringLiteral("bitmap files|*.bmp|picture files|") + patterns.join(u';') +
+         QStringLiteral("|all files|*");
+}
+
+// Shows how far the indexing of a big table has come; Cancel stops it. The
+// box appears only when the work takes a while.
+class TIndexProgress {
+public:
+  bool operator()(std::int64_t Done, std::int64_t Total) {
+    if (!FDialog) {
+      FDialog = std::make_unique<QProgressDialog>(QStringLiteral("Indexing the reviews..."),
+                                                  QStringLiteral("Cancel"), 0, 1000,
+                                                  QApplication::activeWindow());
+      FDialog->setWindowModality(Qt::WindowModal);
+      FDialog->setMinimumDuration(500);
+    }
+    FDialog->setValue(Total > 0 ? static_cast<int>(Done * 1000 / Total) : 0);
+    return !FDialog->wasCanceled();
+  }
+
+private:
+  std::unique_ptr<QProgressDialog> FDialog;
+};
 
 // The information box; its lines are separated by a lone carriage return.
 void ShowInformation(const String &Text) {
@@ -138,6 +176,8 @@ TBookForm::TBookForm(TComponent *AOwner) : TForm(AOwner) {
   CreateFields();
   OnCreate = Bind(this, &TBookForm::FormCreate);
   OnCloseQuery = Bind(this, &TBookForm::FormCloseQuery);
+  SetKeyPreview(true);
+  OnKeyDown = Bind(this, &TBookForm::FormKeyDown);
 }
 
 TBookForm::~TBookForm() = default;
@@ -162,14 +202,26 @@ void TBookForm::CreateComponents() {
                            &TBookForm::TomeviewontheWWW1Click);
   N1 = item("N1", QStringLiteral("-"), nullptr);
   Reviewer1 = item("Reviewer1", ReviewerCaption(), &TBookForm::Reviewer1Click);
+  N2 = item("N2", QStringLiteral("-"), nullptr);
+  Find1 = item("Find1", QStringLiteral("&Find...\tCtrl+F"), &TBookForm::Find1Click);
 
   // The data-access components come before the controls bound to them.
   Table1 = new TTable(this);
   Table1->SetName(QStringLiteral("Table1"));
   Table1->SetTableName(QStringLiteral("tomeview.db"));
   Table1->SetExclusive(true);
-  Table1->AfterOpen = Table1->AfterCancel = Table1->AfterDelete =
-      Bind(this, &TBookForm::Table1After);
+  Table1->AfterOpen = Table1->AfterCancel = Bind(this, &TBookForm::Table1After);
+  // The find's index follows every change of the table: a post re-reads one
+  // record into it, anything that may change the order starts it afresh.
+  FReviewIndex = std::make_unique<TReviewIndex>(Table1);
+  Table1->AfterDelete = [this](TDataSet *DataSet) {
+    FReviewIndex->Reset();
+    Table1After(DataSet);
+  };
+  Table1->AfterRefresh = Table1->AfterClose = [this](TDataSet *) { FReviewIndex->Reset(); };
+  Table1->AfterPost = [this](TDataSet *) { FReviewIndex->Posted(); };
+  Table1->AfterEdit = [this](TDataSet *) { FIsbnAsRead = Table1ISBN->AsString(); };
+  Table1->BeforePost = Bind(this, &TBookForm::Table1BeforePost);
   DataSource1 = new TDataSource(this);
   DataSource1->SetName(QStringLiteral("DataSource1"));
   DataSource1->SetDataSet(Table1);
@@ -305,7 +357,7 @@ void TBookForm::CreateComponents() {
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName(QStringLiteral("OpenDialog1"));
   OpenDialog1->SetTitle(QStringLiteral("Book Cover Bitmap"));
-  OpenDialog1->SetFilter(QStringLiteral("bitmap files|*.bmp"));
+  OpenDialog1->SetFilter(CoverFilter());
   OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
   SetActiveControl(Panel1);
@@ -490,4 +542,84 @@ void TBookForm::TomeviewontheWWW1Click(TObject *) {
   ShowInformation(QStringLiteral("The latest updates of this database can be seen on the web at") +
                   cr + QString::fromUtf8(UpdatesAddress()) + cr +
                   QStringLiteral("where you find the screenshots of all book reviews."));
+}
+
+// ---------------------------------------------------------------------------
+// Finding and ISBN checks
+
+void TBookForm::GoToRecord(std::int64_t Index) {
+  const std::int64_t here = Table1->RecNo() - 1;
+  if (Index != here) Table1->MoveBy(static_cast<int>(Index - here));
+  UpdateDataOnScreen();
+}
+
+void TBookForm::Find1Click(TObject *) {
+  String text = FFindText;
+  if (!InputQuery(QStringLiteral("Find"),
+                  QStringLiteral("Find the review whose title, author, ISBN or publisher holds:"),
+                  text))
+    return;
+  FFindText = text;
+  FindAgain(true);
+}
+
+bool TBookForm::FindAgain(bool Forward) {
+  if (FFindText.trimmed().isEmpty()) {
+    String text;
+    if (!InputQuery(QStringLiteral("Find"),
+                    QStringLiteral("Find the review whose title, author, ISBN or publisher holds:"),
+                    text) ||
+        text.trimmed().isEmpty())
+      return false;
+    FFindText = text;
+  }
+  Table1->CheckActive();
+  TIndexProgress progress;
+  const std::int64_t found =
+      FReviewIndex->Find(FFindText, Table1->RecNo() - 1, Forward, std::ref(progress));
+  if (found < 0) {
+    ShowInformation(QStringLiteral("No review holds \"%1\".").arg(FFindText));
+    return false;
+  }
+  GoToRecord(found);
+  return true;
+}
+
+void TBookForm::FormKeyDown(TObject *, Word &Key, TShiftState Shift) {
+  const TShiftState mods = Shift & (ssShift | ssAlt | ssCtrl);
+  constexpr Word vkF3 = VK_F1 + 2;
+  if (Key == 'F' && mods == ssCtrl) {
+    Key = 0;
+    Find1Click(this);
+  } else if (Key == vkF3 && (mods == 0 || mods == ssShift)) {
+    Key = 0;
+    FindAgain(mods == 0);
+  }
+}
+
+void TBookForm::Table1BeforePost(TDataSet *) {
+  const String isbn = Table1ISBN->AsString();
+  const bool editing = Table1->State() == dsEdit;
+  if (editing && isbn == FIsbnAsRead) return;
+  const String cr(u'\r');
+  QStringList problems;
+  if (IsbnCheck(isbn) == icBadCheckDigit)
+    problems << QStringLiteral("The check digit of the ISBN \"%1\" is wrong.").arg(isbn);
+  TIndexProgress progress;
+  const std::vector<std::int64_t> same =
+      FReviewIndex->SameIsbn(isbn, editing ? Table1->RecNo() - 1 : -1, std::ref(progress));
+  constexpr std::size_t kNamed = 3;
+  for (std::size_t i = 0; i < same.size() && i < kNamed; ++i)
+    problems << QStringLiteral("Review %1, \"%2\", already has the ISBN \"%3\".")
+                    .arg(same[i] + 1)
+                    .arg(FReviewIndex->Text(same[i], "Title"), FReviewIndex->Text(same[i], "ISBN"));
+  if (same.size() > kNamed)
+    problems << QStringLiteral("%1 more reviews have it too.").arg(same.size() - kNamed);
+  if (problems.isEmpty()) return;
+  if (MessageDlg(problems.join(cr) + cr + cr +
+                     QStringLiteral("Post this review anyway? No goes back to it."),
+                 mtWarning, mbYes | mbNo, 0) == mrYes)
+    return;
+  if (isVisible() && EditISBN->CanFocus()) EditISBN->SetFocus();
+  Abort();
 }

@@ -7,6 +7,7 @@
 #include "Form.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lp {
 class TComboBox;
@@ -32,6 +33,8 @@ class TStringField;
 class TTable;
 } // namespace lp
 using namespace lp;
+
+class TReviewIndex;
 
 // The number of Table's current record as its engine numbers it: the sequence
 // number when the engine keeps sequence numbers (numbering kind 1), the
@@ -85,6 +88,8 @@ public:
   TMenuItem *TomeviewontheWWW1;
   TMenuItem *N1;
   TMenuItem *Reviewer1;
+  TMenuItem *N2;
+  TMenuItem *Find1;
   TPanel *Panel1;
   TDBNavigator *DBNavigator;
   TPanel *Panel2;
@@ -156,6 +161,28 @@ public:
   // Where the database's latest updates are published, in an information box.
   void TomeviewontheWWW1Click(TObject *Sender);
 
+  // Ctrl+F or the menu's Find...: asks for a text (the last one offered) and
+  // moves to the next review whose Title, Author, ISBN or Publisher holds
+  // it, letter case and accents ignored, wrapping past the last review. A
+  // cancelled question does nothing; a text no review holds is said in an
+  // information box and the window stays where it was. Moving posts an edited
+  // record as any move does; the find itself writes nothing.
+  void Find1Click(TObject *Sender);
+  // The next (Forward) or previous review holding the text of the last find;
+  // asks for a text as Find1Click does when there was none. Returns whether
+  // one was found.
+  bool FindAgain(bool Forward);
+  // Ctrl+F finds, F3 finds the next and Shift+F3 the previous review; other
+  // keys go on to the focused control.
+  void FormKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
+  // Before a new or changed ISBN is stored: a check digit that does not fit
+  // an ISBN-10 or ISBN-13, or an ISBN another review holds (hyphens and
+  // spaces ignored; named by record number and title), is shown in a warning
+  // that asks whether to post anyway. Yes posts; No calls the post off
+  // (EAbort) and leaves the record in editing with the focus on the ISBN.
+  // An ISBN left as it was read is not asked about again.
+  void Table1BeforePost(TDataSet *DataSet);
+
   // The re-entrancy counter: 0 in editor mode and 1 in read-only mode at rest.
   std::int16_t UpdateLock() const { return FUpdateLock; }
 
@@ -168,5 +195,14 @@ private:
   void CreateComponents();
   void CreateFields();
 
+  // Moves to the record at Index (0-based) and shows it.
+  void GoToRecord(std::int64_t Index);
+
   std::int16_t FUpdateLock = 0;
+  // The searchable texts of the open table, built on the first find or ISBN
+  // check.
+  std::unique_ptr<TReviewIndex> FReviewIndex;
+  String FFindText;
+  // The ISBN of the record being edited as it was read.
+  String FIsbnAsRead;
 };

@@ -5,6 +5,11 @@
 //   tomeview export DIR [--format csv|json]  every record to standard output
 //   tomeview import SOURCE DIR [--skip-bad] [--code-page N]
 //                                            a legacy table into a new table
+//   tomeview find DIR TEXT [--format text|json]
+//                                            the reviews holding TEXT
+//   tomeview list DIR [--sort FIELD] [--min-rating N] [--format text|json]
+//                                            reviews in an order, or filtered
+//   tomeview check DIR                       wrong check digits, doubled ISBNs
 //
 // Exit status: 0 on success, 1 when the command failed, 2 on a usage error.
 #include "DataSet.h"
@@ -12,6 +17,7 @@
 #include "ParadoxCodePages.h"
 #include "ProgramOptions.h"
 #include "TomeExport.h"
+#include "TomeFind.h"
 #include "TomeImport.h"
 #include "TomeSample.h"
 #include "TomeSchema.h"
@@ -29,10 +35,14 @@ using namespace lp;
 
 namespace {
 
-const char *kUsage = "usage: tomeview create DIR\n"
-                     "       tomeview sample DIR [--count N]\n"
-                     "       tomeview export DIR [--format csv|json]\n"
-                     "       tomeview import SOURCE DIR [--skip-bad] [--code-page N]\n";
+const char *kUsage =
+    "usage: tomeview create DIR\n"
+    "       tomeview sample DIR [--count N]\n"
+    "       tomeview export DIR [--format csv|json]\n"
+    "       tomeview import SOURCE DIR [--skip-bad] [--code-page N]\n"
+    "       tomeview find DIR TEXT [--format text|json]\n"
+    "       tomeview list DIR [--sort [-]FIELD] [--min-rating N] [--format text|json]\n"
+    "       tomeview check DIR\n";
 
 struct TUsageError {
   std::string Message;
@@ -86,6 +96,16 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
   return 0;
 }
 
+// Opens DIR's table exclusively and read-only: nothing is written, and the
+// program cannot change it meanwhile.
+void OpenForReading(TTable &table, const std::string &dir) {
+  table.SetDatabaseName(QString::fromLocal8Bit(dir.c_str()));
+  table.SetTableName(QString::fromLatin1(tome::kTableFile));
+  table.SetExclusive(true);
+  table.SetReadOnly(true);
+  table.Open();
+}
+
 int Export(const std::string &dir, const std::vector<std::string> &opts) {
   tome::TExportFormat format = tome::efCsv;
   for (std::size_t i = 0; i < opts.size(); ++i) {
@@ -102,14 +122,74 @@ int Export(const std::string &dir, const std::vector<std::string> &opts) {
     }
   }
   TTable table(nullptr);
-  table.SetDatabaseName(QString::fromLocal8Bit(dir.c_str()));
-  table.SetTableName(QString::fromLatin1(tome::kTableFile));
-  table.SetExclusive(true);
-  table.SetReadOnly(true);
-  table.Open();
+  OpenForReading(table, dir);
   tome::ExportTable(table, format, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw std::runtime_error("cannot write the export to standard output");
+  return 0;
+}
+
+tome::TListFormat ParseListFormat(const std::string &text) {
+  if (text == "text") return tome::lfText;
+  if (text == "json") return tome::lfJson;
+  throw TUsageError{"--format must be text or json, not '" + text + "'"};
+}
+
+void FlushOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error("cannot write to standard output");
+}
+
+int Find(const std::string &dir, const std::vector<std::string> &opts) {
+  if (opts.empty()) throw TUsageError{"missing text to find"};
+  tome::TListFormat format = tome::lfText;
+  for (std::size_t i = 1; i < opts.size(); ++i) {
+    if (opts[i] == "--format" && i + 1 < opts.size())
+      format = ParseListFormat(opts[++i]);
+    else
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+  }
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  tome::FindReviews(table, QString::fromLocal8Bit(opts[0].c_str()), format, stdout);
+  FlushOutput();
+  return 0;
+}
+
+int List(const std::string &dir, const std::vector<std::string> &opts) {
+  tome::TListOptions options;
+  for (std::size_t i = 0; i < opts.size(); ++i) {
+    if (opts[i] == "--format" && i + 1 < opts.size()) {
+      options.Format = ParseListFormat(opts[++i]);
+    } else if (opts[i] == "--sort" && i + 1 < opts.size()) {
+      options.SortField = opts[++i];
+    } else if (opts[i] == "--min-rating" && i + 1 < opts.size()) {
+      const std::string &text = opts[++i];
+      if (text.empty() || text.size() > 5 ||
+          text.find_first_not_of("0123456789") != std::string::npos)
+        throw TUsageError{"--min-rating needs a whole number, not '" + text + "'"};
+      options.MinRating = std::stoi(text);
+    } else {
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+    }
+  }
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  try {
+    tome::ListReviews(table, options, stdout);
+  } catch (const std::invalid_argument &e) {
+    throw TUsageError{e.what()};
+  }
+  FlushOutput();
+  return 0;
+}
+
+int Check(const std::string &dir, const std::vector<std::string> &opts) {
+  if (!opts.empty()) throw TUsageError{"unexpected argument '" + opts[0] + "'"};
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  tome::CheckIsbns(table, stdout);
+  FlushOutput();
   return 0;
 }
 
@@ -153,11 +233,11 @@ int Import(const std::string &source, const std::vector<std::string> &rest) {
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(
-        "tomeview: creates, fills, exports and imports the review table tomeview.db.\n\n%s\n"
-        "Options:\n  -h, --help     Show this help and exit.\n"
-        "  -v, --version  Show the version and exit.\n",
-        kUsage);
+    std::printf("tomeview: creates, fills, exports, imports, searches and checks the review table\n"
+                "tomeview.db.\n\n%s\n"
+                "Options:\n  -h, --help     Show this help and exit.\n"
+                "  -v, --version  Show the version and exit.\n",
+                kUsage);
     return 0;
   }
   if (!args.empty() && (args[0] == "--version" || args[0] == "-v")) {
@@ -175,6 +255,9 @@ int main(int argc, char **argv) {
     if (command == "sample") return Sample(argc, argv, dir, opts);
     if (command == "export") return Export(dir, opts);
     if (command == "import") return Import(dir, opts);
+    if (command == "find") return Find(dir, opts);
+    if (command == "list") return List(dir, opts);
+    if (command == "check") return Check(dir, opts);
     throw TUsageError{"unknown command '" + command + "'"};
   } catch (const TUsageError &e) {
     std::fprintf(stderr, "tomeview: %s\n%s", e.Message.c_str(), kUsage);

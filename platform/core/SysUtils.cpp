@@ -26,10 +26,18 @@ TExceptionReporter SetExceptionReporter(TExceptionReporter Reporter) {
   return old;
 }
 
+EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+
+void Abort() {
+  throw EAbort();
+}
+
 void HandleException(TObject *Sender) noexcept {
   String message;
   try {
     throw;
+  } catch (const EAbort &) {
+    return;
   } catch (const Exception &e) {
     message = e.Message();
   } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,33 @@ public:
   // Re-reads the table's order and count; the cursor stays on the same record if
   // it still exists, else on the one now at its index (or the last, or none).
   virtual void Refresh() = 0;
+
+  // Reads the fields numbered in `fields` (indexes into FieldDefs()) of every
+  // record in table order, from the record at index 0 to RecordCount() - 1,
+  // and calls `visit` with each record's index and those values (in the order
+  // of `fields`); `visit` returns false to stop early. For searches that look
+  // at a few fields of every record: an engine reads them in one pass without
+  // the rest of the record. The cursor stays where it was. The default walks
+  // the records one by one.
+  using TFieldsVisitor = std::function<bool(std::int64_t index, const TRecordValues &values)>;
+  virtual void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) {
+    const std::int64_t here = Index();
+    const TBookmark mark = here >= 0 ? Bookmark() : 0;
+    TRecordValues picked(fields.size());
+    try {
+      for (std::int64_t i = 0, n = RecordCount(); i < n; ++i) {
+        if (!MoveTo(i)) break;
+        const TRecordValues all = ReadRecord();
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          picked[k] = all.at(static_cast<std::size_t>(fields[k]));
+        if (!visit(i, picked)) break;
+      }
+    } catch (...) {
+      if (here >= 0) MoveToBookmark(mark);
+      throw;
+    }
+    if (here >= 0) MoveToBookmark(mark);
+  }
 };
 
 // Opens tables. One engine object may serve any number of datasets.

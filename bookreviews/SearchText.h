@@ -1,0 +1,12 @@
+// The form in which texts are searched: letter case and accents do not count.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text folded for a search, as UTF-8: decomposed (compatibility form, so
+// ligatures and full-width letters become plain letters), accents and other
+// combining marks taken off ("Émile" and "EMILE" both fold to "emile"),
+// case-folded, and control characters dropped, so a folded text never holds
+// the line feed that separates texts in a search buffer.
+QByteArray FoldForSearch(const QString &Text);
