@@ -70,12 +70,14 @@ void TReviewIndex::Build(const TProgress &Progress) {
   FIsbn.reserve(static_cast<std::size_t>(total));
   FBuffer.reserve(static_cast<std::size_t>(total) * 48);
   bool stopped = false;
-  std::vector<QString> texts(fields.size());
   cursor->ScanFields(fields, [&](std::int64_t index, const TRecordValues &values) {
-    for (std::size_t k = 0; k < values.size(); ++k) texts[k] = TextOf(values[k]);
     FStart.push_back(FBuffer.size());
-    FBuffer += Folded(texts);
-    FIsbn.push_back(IsbnKey(texts[kIsbnField]));
+    for (const TFieldValue &value : values) {
+      if (const auto *text = std::get_if<std::string>(&value))
+        AppendFoldedForSearch(*text, FBuffer);
+      FBuffer += '\n';
+    }
+    FIsbn.push_back(IsbnKey(TextOf(values[kIsbnField])));
     if (Progress && (index + 1) % kProgressStep == 0 && !Progress(index + 1, total)) {
       stopped = true;
       return false;

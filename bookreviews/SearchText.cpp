@@ -1,5 +1,7 @@
 #include "SearchText.h"
 
+#include <algorithm>
+
 QByteArray FoldForSearch(const QString &Text) {
   // Most titles and names are plain ASCII: fold those without the Unicode
   // tables, which is what makes indexing a million reviews quick.
@@ -32,4 +34,19 @@ QByteArray FoldForSearch(const QString &Text) {
   // Qt folds letter by letter; the sharp s is the one letter in common use
   // whose fold is two ("Straße" meets "STRASSE").
   return kept.toCaseFolded().replace(QChar(0x00DF), QStringLiteral("ss")).toUtf8();
+}
+
+void AppendFoldedForSearch(std::string_view Utf8, std::string &Out) {
+  const bool ascii = std::all_of(Utf8.begin(), Utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    const QByteArray folded =
+        FoldForSearch(QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size())));
+    Out.append(folded.constData(), static_cast<std::size_t>(folded.size()));
+    return;
+  }
+  for (char c : Utf8) {
+    if (c < 0x20 || c == 0x7f) continue;
+    Out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
 }

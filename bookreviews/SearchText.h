@@ -4,9 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 // Text folded for a search, as UTF-8: decomposed (compatibility form, so
 // ligatures and full-width letters become plain letters), accents and other
 // combining marks taken off ("Émile" and "EMILE" both fold to "emile"),
 // case-folded, and control characters dropped, so a folded text never holds
 // the line feed that separates texts in a search buffer.
 QByteArray FoldForSearch(const QString &Text);
+// The same for text held as UTF-8; appends the folded text to Out. Plain
+// ASCII is folded byte by byte without converting it.
+void AppendFoldedForSearch(std::string_view Utf8, std::string &Out);
