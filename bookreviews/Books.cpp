@@ -5,6 +5,7 @@
 #include "DBCtrls.h"
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DatabaseOption.h"
 #include "DbError.h"
 #include "Dialogs.h"
 #include "Fields.h"
@@ -14,6 +15,7 @@
 #include "Label.h"
 #include "OpenDialog.h"
 #include "Panel.h"
+#include "PgEngine.h"
 #include "Pictures.h"
 #include "PopupMenu.h"
 #include "RadioGroup.h"
@@ -29,6 +31,8 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QProgressDialog>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -140,9 +144,18 @@ TBookStartup ProcessStartup() {
   String argument;
   QFile cmdline(QStringLiteral("/proc/self/cmdline"));
   if (cmdline.open(QIODevice::ReadOnly)) {
-    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    QList<QByteArray> args = cmdline.readAll().split('\0');
     // The list ends in a NUL, so the last piece is empty.
-    if (args.size() > 2) argument = QString::fromLocal8Bit(args[1]);
+    if (!args.isEmpty()) args.removeLast();
+    // The first argument that is not the database option or its value.
+    for (qsizetype i = 1; i < args.size(); ++i) {
+      if (args[i] == "--database") {
+        ++i;
+      } else if (!args[i].startsWith("--database=")) {
+        argument = QString::fromLocal8Bit(args[i]);
+        break;
+      }
+    }
   } else {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1) argument = args[1];
@@ -435,7 +448,10 @@ void TBookForm::FormCreate(TObject *) {
     FUpdateLock = 0;
   }
 
-  Table1->SetDatabaseName(ReviewTableLocation(startup.ProgramFile).Directory);
+  const String chosen = DatabaseLocation();
+  Table1->SetDatabaseName(chosen.isEmpty() ? ReviewTableLocation(startup.ProgramFile).Directory
+                                           : chosen);
+  WatchChanges();
   Table1->Open();
 }
 
@@ -447,7 +463,9 @@ void TBookForm::UpdateDataOnScreen() {
   // The record number first: on a closed table this fails and nothing
   // changes. An empty table has no current record to number; it shows 0.
   const std::int32_t recNo = Table1->Active() && Table1->IsEmpty() ? 0 : TableRecNo(Table1);
-  const String path = Table1->DatabaseName() + Table1->TableName();
+  const String path = lp::IsServerLocation(Table1->DatabaseName().toStdString())
+                          ? ShownLocation(Table1->DatabaseName())
+                          : Table1->DatabaseName() + Table1->TableName();
   const String head = QStringLiteral("(%1/%2)    ").arg(recNo).arg(Table1->RecordCount());
   const String tail = QStringLiteral("    ");
   // The caption is right-justified: a path too long for the room beside the
@@ -472,9 +490,43 @@ void TBookForm::UpdateDataOnScreen() {
   }
   LevelComboBox->SetItemIndex(Table1Level->AsInteger() - 1);
   if (isVisible()) Panel1->SetFocus();
+  WatchChanges();
 }
 
 void TBookForm::Table1After(TDataSet *) {
+  UpdateDataOnScreen();
+  // News that arrived during an edit: taken once the dataset is back at rest.
+  if (FChangesPending) QTimer::singleShot(0, this, [this] { TakeChanges(); });
+}
+
+void TBookForm::WatchChanges() {
+  auto *cursor = Table1->Active() ? dynamic_cast<lp::TPgCursor *>(Table1->Handle()) : nullptr;
+  const int socket = cursor ? cursor->ChangeSocket() : -1;
+  if (FChangeNotifier && FChangeNotifier->socket() == socket) return;
+  if (FChangeNotifier) {
+    // It may be the one whose signal runs now.
+    FChangeNotifier->setEnabled(false);
+    FChangeNotifier->deleteLater();
+    FChangeNotifier = nullptr;
+  }
+  if (socket < 0) return;
+  FChangeNotifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+  connect(FChangeNotifier, &QSocketNotifier::activated, this, [this] { TakeChanges(); });
+}
+
+void TBookForm::TakeChanges() {
+  auto *cursor = Table1->Active() ? dynamic_cast<lp::TPgCursor *>(Table1->Handle()) : nullptr;
+  if (!cursor) return;
+  if (cursor->TakeChanges()) FChangesPending = true;
+  WatchChanges(); // a connection that broke is watched no more
+  if (!FChangesPending || Table1->State() != dsBrowse) return;
+  FChangesPending = false;
+  try {
+    Table1->Refresh();
+  } catch (const Exception &) {
+    // The server went away: the user's next action says so and reconnects.
+    return;
+  }
   UpdateDataOnScreen();
 }
 

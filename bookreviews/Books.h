@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class QSocketNotifier;
 namespace lp {
 class TComboBox;
 class TCurrencyField;
@@ -194,6 +195,15 @@ private:
   void UpdateDataOnScreen();
   void CreateComponents();
   void CreateFields();
+  // On a shared server, another user's post reaches a browsing window by
+  // itself: WatchChanges keeps a socket notifier on the table's connection
+  // (none for a table file, and none while the connection is down: the next
+  // action reconnects and watching resumes); TakeChanges refreshes the table
+  // (the current review stays current) and the display. While a review is
+  // being edited the news waits until the edit ends, so typing is never
+  // disturbed.
+  void WatchChanges();
+  void TakeChanges();
 
   // Moves to the record at Index (0-based) and shows it.
   void GoToRecord(std::int64_t Index);
@@ -205,4 +215,6 @@ private:
   String FFindText;
   // The ISBN of the record being edited as it was read.
   String FIsbnAsRead;
+  QSocketNotifier *FChangeNotifier = nullptr;
+  bool FChangesPending = false;
 };

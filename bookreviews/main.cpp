@@ -1,13 +1,17 @@
 // bookreviews: the book review database. The first argument, when it equals
 // the editor-mode code of the build, allows editing; any other start browses.
+// --database LOCATION (anywhere) opens another collection: a table directory
+// or a shared database server.
 #include "Application.h"
 #include "Books.h"
+#include "DatabaseOption.h"
 #include "ProgramOptions.h"
 #include "Screen.h"
 #include "SplashFm.h"
 #include "TableLocation.h"
 
 #include <QFileInfo>
+#include <cstdio>
 
 using namespace lp;
 
@@ -19,8 +23,14 @@ int main(int argc, char **argv) {
       QStringLiteral("code"),
       QStringLiteral("The editor code: as the first argument it starts editor mode."),
       DescribeTableLocation(
-          ReviewTableLocation(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()))};
+          ReviewTableLocation(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())) +
+          QStringLiteral("\n\n") + DescribeDatabaseChoice()};
   if (const auto status = AnswerStandardOptions(argc, argv, help)) return *status;
+  String error;
+  if (!TakeDatabaseOption(argc, argv, error)) {
+    std::fprintf(stderr, "bookreviews: %s\n", error.toLocal8Bit().constData());
+    return 2;
+  }
   TApplication application(argc, argv);
   application.Initialize();
   // The splash shows, under the hourglass, while the review window is built

@@ -3,6 +3,7 @@
 #include "RequestHandler.h"
 #include "detail/Address.h"
 #include "detail/FastCgiRecords.h"
+#include "detail/Sessions.h"
 
 #include <cerrno>
 #include <charconv>
@@ -62,6 +63,7 @@ private:
     case kAbortRequest:
       if (!FActive || record.RequestId != FId) return srMore;
       FActive = false;
+      ReleaseRequest();
       PutEndRequest(out, record.RequestId, kRequestComplete);
       return FKeepConnection ? srAnswered : srClose;
     case kParams:
@@ -69,7 +71,11 @@ private:
       if (FParamsDone) return srClose;
       if (record.Content.empty()) {
         FParamsDone = true;
-        return ParseParams(FParamBytes, FParams) ? srMore : srClose;
+        if (!ParseParams(FParamBytes, FParams)) return srClose;
+        // Only a POST's body is read by a call; any other is counted and
+        // dropped as it comes, never held.
+        FKeepBody = Param("REQUEST_METHOD") == "POST";
+        return srMore;
       }
       if (FParamBytes.size() + record.Content.size() > kMaxParamBytes) return srClose;
       FParamBytes.append(record.Content);
@@ -79,10 +85,13 @@ private:
       if (!FParamsDone) return srClose;
       if (record.Content.empty()) return Answer(out);
       // Past the limit the body is read on and dropped, then answered 413.
-      if (FBody.size() + record.Content.size() > FHandler.MaxBody())
+      FBodySize += record.Content.size();
+      if (FBodySize > FHandler.MaxBody()) {
         FTooLarge = true;
-      else
+        Release(FBody);
+      } else if (FKeepBody) {
         FBody.append(record.Content);
+      }
       return srMore;
     default:
       // DATA belongs to the filter role; records of other types have no
@@ -108,6 +117,8 @@ private:
     FId = record.RequestId;
     FParamsDone = false;
     FTooLarge = false;
+    FKeepBody = false;
+    FBodySize = 0;
     FParamBytes.clear();
     FParams.clear();
     FBody.clear();
@@ -140,11 +151,11 @@ private:
       std::uint64_t length = 0;
       const auto [end, ec] =
           std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-      const bool lengthOk = lengthText.empty() ? FBody.empty()
+      const bool lengthOk = lengthText.empty() ? FBodySize == 0
                                                : ec == std::errc() &&
                                                      end == lengthText.data() + lengthText.size() &&
-                                                     length == FBody.size();
-      head.ContentLength = FBody.size();
+                                                     length == FBodySize;
+      head.ContentLength = FBodySize;
       if (!lengthOk) {
         // The web server's framing and its CONTENT_LENGTH disagree.
         FHandler.Refuse(400, reply);
@@ -167,10 +178,14 @@ private:
     if (method != "HEAD") FText.append(reply.Body);
     PutStream(out, kStdout, FId, FText);
     PutEndRequest(out, FId, kRequestComplete);
-    // A big request is not kept for the connection's next ones.
-    for (std::string *buffer : {&FBody, &FText, &FParamBytes})
-      if (buffer->capacity() > 64 * 1024) std::string().swap(*buffer);
+    ReleaseRequest();
     return FKeepConnection ? srAnswered : srClose;
+  }
+
+  // A connection waiting for its next request keeps no buffer of the last.
+  void ReleaseRequest() {
+    Release(FParams);
+    for (std::string *buffer : {&FBody, &FText, &FParamBytes, &FPath}) Release(*buffer);
   }
 
   TRequestHandler &FHandler;
@@ -179,6 +194,8 @@ private:
   bool FKeepConnection = false;
   bool FParamsDone = false;
   bool FTooLarge = false;
+  bool FKeepBody = false;
+  std::uint64_t FBodySize = 0; // body bytes received, kept or not
   std::string FParamBytes, FBody, FPath, FText;
   TParams FParams; // views into FParamBytes
 };
@@ -234,8 +251,12 @@ int ListenTcp(const std::string &text, unsigned &port, std::string &error) {
 
 } // namespace
 
+std::unique_ptr<TSession> detail::NewFastCgiSession(TRequestHandler &handler) {
+  return std::make_unique<TFastCgiSession>(handler);
+}
+
 TFastCgiFront::TFastCgiFront(TRequestHandler &handler)
-    : FHandler(handler), FServer([this] { return std::make_unique<TFastCgiSession>(FHandler); }) {}
+    : FHandler(handler), FServer([this] { return NewFastCgiSession(FHandler); }) {}
 
 TFastCgiFront::~TFastCgiFront() {
   Stop();

@@ -3,6 +3,7 @@
 #include "RequestHandler.h"
 #include "detail/Address.h"
 #include "detail/HttpHead.h"
+#include "detail/Sessions.h"
 
 #include <cerrno>
 #include <charconv>
@@ -21,8 +22,6 @@ using namespace detail;
 namespace {
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-// The most memory a connection keeps for bodies between requests.
-constexpr std::size_t kKeptBody = 64 * 1024;
 
 // The Date header, formatted once a second per thread: formatting it per
 // answer would take the C library's time zone lock every time.
@@ -61,33 +60,37 @@ private:
   TResult ReadHead(std::string &in, std::string &out) {
     if (FScanned == 0) {
       // Empty lines before a request line are skipped (some clients send
-      // one after a body); the deadline bounds how many can come.
+      // one after a body); the deadline bounds how many can come. A CR
+      // alone may be the start of one more: its LF decides.
       std::size_t blank = 0;
       while (in.compare(blank, 2, "\r\n") == 0) blank += 2;
       if (blank) in.erase(0, blank);
+      if (in.empty() || in == "\r") return srMore;
     }
+    // Known before the head is read, so that even its refusal has no body
+    // (looked at each time: the method may arrive a byte at a time).
+    FHeadOnly = in.starts_with("HEAD ");
     const std::size_t length = FindHeadEnd(in, FScanned);
-    if (length == 0) return in.size() > kMaxHeadBytes ? Refuse(out, 431) : srMore;
+    if (length == kMalformedHead) return Refuse(out, 400);
+    if (length == 0) return in.size() >= kMaxHeadBytes ? Refuse(out, 431) : srMore;
     FScanned = 0;
-    if (length > kMaxHeadBytes) return Refuse(out, 431);
     THttpHead head;
     if (const unsigned status = ParseRequestHead(std::string_view(in).substr(0, length), head))
       return Refuse(out, status);
 
     FMethod.assign(head.Method);
-    FTarget.assign(head.Target);
+    FPath.assign(head.Path);
+    FQuery.assign(head.Query);
     FContentType.assign(head.ContentType);
     FMinor = head.Minor;
     FKeepAlive = head.KeepAlive;
-    FHeadOnly = FMethod == "HEAD";
     in.erase(0, length);
 
     THeadInfo info;
     info.Method = FMethod;
-    info.Path = std::string_view(FTarget).substr(0, FTarget.find('?'));
+    info.Path = FPath;
     info.ContentType = FContentType;
     if (head.Body != TBodyKind::bkChunked) info.ContentLength = head.ContentLength;
-    FReply = TReply();
     FRoute = FHandler.Admit(info, FReply);
     const bool hasBody = head.Body != TBodyKind::bkNone;
     if (!FRoute) {
@@ -96,10 +99,12 @@ private:
       if (hasBody) FKeepAlive = false;
       return Answer(out);
     }
-    FBody.clear();
     if (!hasBody) return Call(out);
     FChunked = head.Body == TBodyKind::bkChunked;
     FBodyLeft = head.ContentLength;
+    // A body that the route does not read (a GET's) is dropped as it comes,
+    // never held; the handler has refused a declared one over the limit.
+    FKeepBody = FRoute->Kind == TRouteKind::rkCallWithBody;
     FChunks.Reset();
     if (head.ExpectContinue && in.empty()) out.append(kContinue);
     FReadingBody = true;
@@ -108,18 +113,19 @@ private:
 
   TResult ReadBody(std::string &in, std::string &out) {
     if (FChunked) {
-      switch (FChunks.Feed(in, FBody, FHandler.MaxBody())) {
+      switch (FChunks.Feed(in, FKeepBody ? &FBody : nullptr, FHandler.MaxBody())) {
       case TChunkedBody::csMore:
         return srMore;
       case TChunkedBody::csError:
         return Refuse(out, FChunks.Status());
       case TChunkedBody::csDone:
+        FChunks.Reset();
         break;
       }
     } else {
       const std::size_t take =
           static_cast<std::size_t>(std::min<std::uint64_t>(FBodyLeft, in.size()));
-      FBody.append(in, 0, take);
+      if (FKeepBody) FBody.append(in, 0, take);
       in.erase(0, take);
       FBodyLeft -= take;
       if (FBodyLeft > 0) return srMore;
@@ -129,13 +135,7 @@ private:
   }
 
   TResult Call(std::string &out) {
-    const std::size_t question = FTarget.find('?');
-    const std::string_view query = question == std::string::npos
-                                       ? std::string_view()
-                                       : std::string_view(FTarget).substr(question + 1);
-    FHandler.Answer(*FRoute, FRoute->Kind == TRouteKind::rkCallWithBody ? FBody : query, FReply);
-    // A big body is not kept for the connection's next requests.
-    if (FBody.capacity() > kKeptBody) std::string().swap(FBody);
+    FHandler.Answer(*FRoute, FRoute->Kind == TRouteKind::rkCallWithBody ? FBody : FQuery, FReply);
     return Answer(out);
   }
 
@@ -143,14 +143,15 @@ private:
   TResult Refuse(std::string &out, unsigned status) {
     FReadingBody = false;
     FScanned = 0;
-    FHeadOnly = false;
     FKeepAlive = false;
-    FReply = TReply();
+    FChunks.Reset();
     FHandler.Refuse(status, FReply);
     return Answer(out);
   }
 
   // One status line, one header block, the body: every answer the same way.
+  // Then everything of the request is let go, so that a connection waiting
+  // for its next request holds no more than the session itself.
   TResult Answer(std::string &out) {
     const TReply &reply = FReply;
     out.append("HTTP/1.1 ");
@@ -170,6 +171,9 @@ private:
       out.append("Connection: keep-alive\r\n");
     out.append("\r\n");
     if (!FHeadOnly) out.append(reply.Body);
+    FRoute.reset();
+    Release(FReply);
+    for (std::string *text : {&FMethod, &FPath, &FQuery, &FContentType, &FBody}) Release(*text);
     return FKeepAlive ? srAnswered : srClose;
   }
 
@@ -178,10 +182,11 @@ private:
   bool FReadingBody = false;
   std::size_t FScanned = 0;
   bool FChunked = false;
+  bool FKeepBody = false;
   std::uint64_t FBodyLeft = 0;
   TChunkedBody FChunks;
-  // The request being answered; FRoute refers into FTarget.
-  std::string FMethod, FTarget, FContentType, FBody;
+  // The request being answered; FRoute refers into FPath.
+  std::string FMethod, FPath, FQuery, FContentType, FBody;
   unsigned FMinor = 1;
   bool FKeepAlive = true;
   bool FHeadOnly = false;
@@ -191,8 +196,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<TSession> detail::NewHttpSession(TRequestHandler &handler) {
+  return std::make_unique<THttpSession>(handler);
+}
+
 THttpFront::THttpFront(TRequestHandler &handler)
-    : FHandler(handler), FServer([this] { return std::make_unique<THttpSession>(FHandler); }) {}
+    : FHandler(handler), FServer([this] { return NewHttpSession(FHandler); }) {}
 
 THttpFront::~THttpFront() {
   Stop();
@@ -218,6 +227,7 @@ bool THttpFront::Start(const TListenAddress &address, const THttpOptions &option
   serverOptions.Threads = options.Threads;
   serverOptions.TimeoutSeconds = options.TimeoutSeconds;
   serverOptions.ConnectionLimit = options.ConnectionLimit;
+  serverOptions.PerAddressLimit = options.PerAddressLimit;
   if (!FServer.Start(fd, serverOptions, error)) {
     FPort = 0;
     return false;

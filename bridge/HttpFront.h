@@ -26,9 +26,13 @@ struct THttpOptions {
   // an answer must be taken within as many; the connection is closed
   // otherwise.
   unsigned TimeoutSeconds = 30;
-  // Connections open at once. A new connection beyond it closes the one that
-  // has waited longest for its request.
+  // Connections open at once, over all threads. A new connection beyond it
+  // closes the one that has waited longest for its request.
   unsigned ConnectionLimit = 1024;
+  // Connections open at once from one address (an IPv6 client counts by its
+  // /64 network); one more is closed at once, so a flood from one place
+  // cannot displace other clients. 0: no limit, as behind a proxy.
+  unsigned PerAddressLimit = 256;
 };
 
 class THttpFront {

@@ -174,9 +174,15 @@ void TRequestHandler::Refuse(unsigned status, TReply &reply) const {
 
 std::optional<TRoute> TRequestHandler::Admit(const THeadInfo &head, TReply &reply) {
   const TRoute route = RouteRequest(head.Method, head.Path);
+  // A body that the route does not read is dropped as it arrives, yet over
+  // the limit it is refused like any other: no request makes the server read
+  // more than that.
+  const bool tooLarge = head.ContentLength && *head.ContentLength > FMaxBody;
   switch (route.Kind) {
   case TRouteKind::rkFormPage:
-    return route;
+    if (!tooLarge) return route;
+    BodyTooLarge(reply);
+    return std::nullopt;
   case TRouteKind::rkNotFound:
     SetError(reply, 404, "Not found.");
     return std::nullopt;
@@ -201,15 +207,13 @@ std::optional<TRoute> TRequestHandler::Admit(const THeadInfo &head, TReply &repl
     SetError(reply, StatusOf(known.Status), known.Message);
     return std::nullopt;
   }
-  if (route.Kind == TRouteKind::rkCallWithBody) {
-    if (!IsFormContentType(head.ContentType)) {
-      SetError(reply, 415, "The request body must be application/x-www-form-urlencoded.");
-      return std::nullopt;
-    }
-    if (head.ContentLength && *head.ContentLength > FMaxBody) {
-      BodyTooLarge(reply);
-      return std::nullopt;
-    }
+  if (route.Kind == TRouteKind::rkCallWithBody && !IsFormContentType(head.ContentType)) {
+    SetError(reply, 415, "The request body must be application/x-www-form-urlencoded.");
+    return std::nullopt;
+  }
+  if (tooLarge) {
+    BodyTooLarge(reply);
+    return std::nullopt;
   }
   return route;
 }

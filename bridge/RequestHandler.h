@@ -69,7 +69,8 @@ public:
 
   // First look at a request, before its body is read: routes it and refuses
   // what cannot succeed (404 unknown path, class or method; 405 method; 415
-  // content type of a POST; 413 declared length over MaxBody). Returns the
+  // content type of a POST; 413 declared length over MaxBody, whether the
+  // route reads a body or not). Returns the
   // route and leaves REPLY alone when the front should read the body (POST)
   // or take the query (GET) and call Answer; returns nullopt with REPLY set to
   // the final answer otherwise. Thread-safe; HEAD.Path must outlive the route.

@@ -48,7 +48,7 @@ constexpr std::string_view kUsageText =
     "TEXT]\n"
     "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
     "                        [--max-body BYTES] [--timeout SECONDS] [--grace SECONDS]\n"
-    "                        [--expose PROGID]...\n"
+    "                        [--per-address N] [--expose PROGID]...\n"
     "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
     "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
 
@@ -162,6 +162,10 @@ int Serve(std::span<const std::string_view> args) {
       const auto n = ParseNumber(value, 0, 1ul << 30);
       if (!n) return Usage("--max-body takes a number of bytes from 0 to 1073741824");
       maxBody = *n;
+    } else if (option == "--per-address") {
+      const auto n = ParseNumber(value, 0, 1024);
+      if (!n) return Usage("--per-address takes a number of connections from 0 to 1024");
+      http.PerAddressLimit = static_cast<unsigned>(*n);
     } else if (option == "--expose") {
       if (!IsValidProgId(value)) return Usage("--expose takes a programmatic identifier");
       exposed.emplace_back(value);

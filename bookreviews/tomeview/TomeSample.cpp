@@ -129,17 +129,10 @@ std::string DrawCover(const TSample &s) {
   return bytes.toStdString();
 }
 
-// Inserts the samples in one transaction, rolled back unless committed.
+// Turns samples into records of the new table.
 class TInserter {
 public:
-  explicit TInserter(sqlite3 *db) : FDb(db) {
-    Exec("BEGIN IMMEDIATE");
-    FInsert.emplace(db);
-  }
-  ~TInserter() {
-    FInsert.reset();
-    if (!FDone) SqliteExec(FDb, "ROLLBACK");
-  }
+  explicit TInserter(TNewCollection &target) : FTarget(target) {}
 
   void Add(const TSample &s, const std::string *cover) {
     TRecordValues values(ReviewFieldCount);
@@ -159,36 +152,24 @@ public:
     set("Code", std::string(s.Code));
     set("Comments", std::string(s.Comments));
     if (cover) set("Cover", *cover);
-    FInsert->Add(values);
-  }
-
-  void Commit() {
-    Exec("COMMIT");
-    FDone = true;
+    FTarget.Add(values);
   }
 
 private:
-  void Exec(const char *sql) {
-    if (!SqliteExec(FDb, sql).empty()) throw ESqliteWriteError(FDb);
-  }
-
-  sqlite3 *FDb;
-  std::optional<TReviewInserter> FInsert;
-  bool FDone = false;
+  TNewCollection &FTarget;
 };
 
 } // namespace
 
-void AddSampleReviews(sqlite3 *db) {
-  TInserter inserter(db);
+void AddSampleReviews(TNewCollection &target) {
+  TInserter inserter(target);
   for (const TSample &s : kSamples) {
     std::string cover = DrawCover(s);
     inserter.Add(s, &cover);
   }
-  inserter.Commit();
 }
 
-void AddGeneratedReviews(sqlite3 *db, std::int64_t count) {
+void AddGeneratedReviews(TNewCollection &target, std::int64_t count) {
   static const char *const kSubjects[] = {"Databases",  "Graphics", "Networking", "Compilers",
                                           "Components", "Threads",  "Algorithms", "Testing"};
   static const char *const kKinds[] = {"A Primer", "In Depth",  "Recipes",
@@ -198,7 +179,7 @@ void AddGeneratedReviews(sqlite3 *db, std::int64_t count) {
   static const char *const kPublishers[] = {"Northwind Press", "Harbor Lane Books",
                                             "Coriander Technical", "Blue Heron Publishing"};
   static const char *const kCodes[] = {"CD-ROM", "Disk", "None", "On-line"};
-  TInserter inserter(db);
+  TInserter inserter(target);
   for (std::int64_t i = 0; i < count; ++i) {
     // A cheap deterministic mix so that neighbouring rows differ.
     std::uint64_t h = static_cast<std::uint64_t>(i + 1) * 0x9E3779B97F4A7C15ull;
@@ -227,7 +208,6 @@ void AddGeneratedReviews(sqlite3 *db, std::int64_t count) {
               0};
     inserter.Add(s, nullptr);
   }
-  inserter.Commit();
 }
 
 } // namespace tome

@@ -2,17 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <sqlite3.h>
 
 namespace tome {
 
-// Adds the hand-written sample reviews, each with a small generated bitmap
-// cover, in one transaction. Needs a QGuiApplication (the covers draw text).
-// Throws std::runtime_error with SQLite's message on failure (nothing added).
-void AddSampleReviews(sqlite3 *db);
+class TNewCollection;
 
-// Adds `count` generated reviews without covers in one transaction through one
-// prepared statement: fast enough for a million rows. Throws as above.
-void AddGeneratedReviews(sqlite3 *db, std::int64_t count);
+// Adds the hand-written sample reviews, each with a small generated bitmap
+// cover, to a new table (which makes them visible when published). Needs a
+// QGuiApplication (the covers draw text). Throws std::runtime_error with the
+// table's message on failure.
+void AddSampleReviews(TNewCollection &target);
+
+// Adds `count` generated reviews without covers: fast enough for a million
+// rows. Throws as above.
+void AddGeneratedReviews(TNewCollection &target, std::int64_t count);
 
 } // namespace tome

@@ -1,5 +1,6 @@
 #include "TomeSchema.h"
 
+#include "PgEngine.h"
 #include "ReviewRecord.h"
 #include "SqliteStmt.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -226,6 +228,60 @@ void TReviewInserter::Add(const TRecordValues &values) {
   for (int i = 0; i < ReviewFieldCount; ++i)
     FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType);
   if (FInsert.Step() != SQLITE_DONE) throw ESqliteWriteError(FDb);
+}
+
+struct TNewCollection::TImpl {
+  // Exactly one of the two.
+  std::optional<TNewTable> File;
+  std::optional<TReviewInserter> FileInsert;
+  std::optional<lp::TPgTableWriter> Server;
+  std::string Location;
+};
+
+TNewCollection::TNewCollection(const std::string &location, const char *purpose)
+    : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Location = location;
+  if (lp::IsServerLocation(location)) {
+    FImpl->Server.emplace(location, "tomeview", ReviewFieldDefs());
+  } else {
+    FImpl->File.emplace(location, purpose);
+    // One transaction for the whole fill: a million records take seconds, not
+    // a million journal round trips. Rolled back with the file if unpublished.
+    FImpl->File->Exec("BEGIN IMMEDIATE");
+    FImpl->FileInsert.emplace(FImpl->File->Db());
+  }
+}
+
+TNewCollection::~TNewCollection() {
+  // The statement goes before its connection.
+  if (FImpl) FImpl->FileInsert.reset();
+}
+
+void TNewCollection::Add(const TRecordValues &values) {
+  if (FImpl->Server) {
+    FImpl->Server->Add(values);
+    return;
+  }
+  try {
+    FImpl->FileInsert->Add(values);
+  } catch (const ESqliteWriteError &e) {
+    FImpl->File->Fail(e); // names the table, and a full disk in words
+  }
+}
+
+void TNewCollection::Publish() {
+  if (FImpl->Server) {
+    FImpl->Server->Commit();
+    return;
+  }
+  FImpl->FileInsert.reset();
+  FImpl->File->Exec("COMMIT");
+  FImpl->File->Publish();
+}
+
+std::string TNewCollection::Target() const {
+  return FImpl->Server ? lp::MaskedLocation(FImpl->Location) + " (table tomeview)"
+                       : FImpl->File->Target();
 }
 
 } // namespace tome

@@ -4,6 +4,7 @@
 #include "DbEngine.h"
 #include "SqliteStmt.h"
 
+#include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,33 @@ public:
 private:
   sqlite3 *FDb;
   TSqliteStmt FInsert;
+};
+
+// A new review table at a location: a directory (a new DIR/tomeview.db, built
+// as TNewTable builds it) or a server location (a new table "tomeview" on the
+// server, built in one transaction). Records go in by Add; nothing is visible
+// under the table's name before Publish, and a collection not published leaves
+// nothing behind. Every failure throws std::runtime_error with a message naming
+// the table (a server location masked).
+class TNewCollection {
+public:
+  // Checks the location (a directory as NewTablePath does; on a server, that
+  // no table of the name exists) and starts the table.
+  TNewCollection(const std::string &location, const char *purpose);
+  ~TNewCollection();
+  TNewCollection(const TNewCollection &) = delete;
+  TNewCollection &operator=(const TNewCollection &) = delete;
+
+  // Adds a record, values in the order of ReviewFields.
+  void Add(const TRecordValues &values);
+  // Completes the table and makes it visible under its name.
+  void Publish();
+  // Where the table is, as it may be shown.
+  std::string Target() const;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
 };
 
 } // namespace tome

@@ -1,21 +1,26 @@
-// tomeview: creates, fills and exports the review table file tomeview.db.
+// tomeview: creates, fills, exports, imports and copies review tables. A
+// LOCATION is a directory (the table file tomeview.db in it) or a database
+// server's connection URI (the table tomeview there).
 //
-//   tomeview create DIR                      an empty table
-//   tomeview sample DIR [--count N]          sample reviews, or N generated ones
-//   tomeview export DIR [--format csv|json]  every record to standard output
-//   tomeview import SOURCE DIR [--skip-bad] [--code-page N]
-//                                            a legacy table into a new table
-//   tomeview find DIR TEXT [--format text|json]
-//                                            the reviews holding TEXT
-//   tomeview list DIR [--sort FIELD] [--min-rating N] [--format text|json]
-//                                            reviews in an order, or filtered
-//   tomeview check DIR                       wrong check digits, doubled ISBNs
+//   tomeview create LOCATION                      an empty table
+//   tomeview sample LOCATION [--count N]          sample reviews, or N generated ones
+//   tomeview export LOCATION [--format csv|json]  every record to standard output
+//   tomeview import SOURCE LOCATION [--skip-bad] [--code-page N]
+//                                                 a legacy table into a new table
+//   tomeview copy FROM TO                         a whole table into a new one
+//   tomeview find LOCATION TEXT [--format text|json]
+//                                                 the reviews holding TEXT
+//   tomeview list LOCATION [--sort [-]FIELD] [--min-rating N] [--format text|json]
+//                                                 reviews in an order, or filtered
+//   tomeview check LOCATION                       wrong check digits, doubled ISBNs
 //
 // Exit status: 0 on success, 1 when the command failed, 2 on a usage error.
 #include "DataSet.h"
 #include "DbError.h"
 #include "ParadoxCodePages.h"
+#include "PgEngine.h"
 #include "ProgramOptions.h"
+#include "TomeCopy.h"
 #include "TomeExport.h"
 #include "TomeFind.h"
 #include "TomeImport.h"
@@ -27,6 +32,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,13 +42,18 @@ using namespace lp;
 namespace {
 
 const char *kUsage =
-    "usage: tomeview create DIR\n"
-    "       tomeview sample DIR [--count N]\n"
-    "       tomeview export DIR [--format csv|json]\n"
-    "       tomeview import SOURCE DIR [--skip-bad] [--code-page N]\n"
-    "       tomeview find DIR TEXT [--format text|json]\n"
-    "       tomeview list DIR [--sort [-]FIELD] [--min-rating N] [--format text|json]\n"
-    "       tomeview check DIR\n";
+    "usage: tomeview create LOCATION\n"
+    "       tomeview sample LOCATION [--count N]\n"
+    "       tomeview export LOCATION [--format csv|json]\n"
+    "       tomeview import SOURCE LOCATION [--skip-bad] [--code-page N]\n"
+    "       tomeview copy FROM TO\n"
+    "       tomeview find LOCATION TEXT [--format text|json]\n"
+    "       tomeview list LOCATION [--sort [-]FIELD] [--min-rating N] [--format text|json]\n"
+    "       tomeview check LOCATION\n"
+    "A LOCATION is a directory (the table file tomeview.db in it) or a\n"
+    "database server's connection URI, postgresql://[USER@]HOST[:PORT]/DATABASE\n"
+    "[?PARAMETER=VALUE&...] (service, sslmode, ...: the client library's\n"
+    "parameters). Keep passwords in ~/.pgpass or a service file, not in the URI.\n";
 
 struct TUsageError {
   std::string Message;
@@ -57,9 +68,8 @@ std::int64_t ParseCount(const std::string &text) {
   return n;
 }
 
-int Create(const std::string &dir) {
-  tome::TNewTable table(dir, "create");
-  table.Publish();
+int Create(const std::string &location) {
+  tome::TNewCollection(location, "create").Publish();
   return 0;
 }
 
@@ -76,21 +86,17 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
   }
   // Built beside the target and moved into place when complete: a failed or
   // killed run never leaves a half-filled table under the table's name.
-  tome::TNewTable table(dir, "sample");
-  try {
-    if (generated) {
-      tome::AddGeneratedReviews(table.Db(), count);
-    } else {
-      // The covers draw text, which needs a GUI application; no display is needed.
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-      QTemporaryDir runtimeDir; // Qt wants one and warns without it
-      if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-      QGuiApplication app(argc, argv);
-      tome::AddSampleReviews(table.Db());
-    }
-  } catch (const tome::ESqliteWriteError &e) {
-    table.Fail(e); // names the table, and a full disk in words
+  tome::TNewCollection table(dir, "sample");
+  if (generated) {
+    tome::AddGeneratedReviews(table, count);
+  } else {
+    // The covers draw text, which needs a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir; // Qt wants one and warns without it
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    QGuiApplication app(argc, argv);
+    tome::AddSampleReviews(table);
   }
   table.Publish();
   return 0;
@@ -215,7 +221,18 @@ int Import(const std::string &source, const std::vector<std::string> &rest) {
     }
   }
   options.Progress = ::isatty(STDERR_FILENO) != 0;
-  tome::TImportSummary s = tome::ImportTable(source, rest[0], options, stderr);
+  // Into a server by way of a table file in a private temporary directory: the
+  // import's checks and its summary stay one, and the server's table appears
+  // whole or not at all.
+  const std::string &target = rest[0];
+  std::optional<QTemporaryDir> staging;
+  if (lp::IsServerLocation(target)) staging.emplace();
+  tome::TImportSummary s =
+      tome::ImportTable(source, staging ? staging->path().toStdString() : target, options, stderr);
+  if (staging) {
+    tome::CopyTable(staging->path().toStdString(), target);
+    s.Target = lp::MaskedLocation(target);
+  }
   std::printf("imported '%s' into '%s'\n"
               "  records:    %llu\n"
               "  covers:     %llu\n"
@@ -232,9 +249,10 @@ int Import(const std::string &source, const std::vector<std::string> &rest) {
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  for (int i = 1; i < argc; ++i) lp::HidePasswordInArgument(argv[i]);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("tomeview: creates, fills, exports, imports, searches and checks the review table\n"
-                "tomeview.db.\n\n%s\n"
+    std::printf("tomeview: creates, fills, exports, imports, copies, searches and checks review\n"
+                "tables.\n\n%s\n"
                 "Options:\n  -h, --help     Show this help and exit.\n"
                 "  -v, --version  Show the version and exit.\n",
                 kUsage);
@@ -245,7 +263,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   try {
-    if (args.size() < 2) throw TUsageError{"missing command or directory"};
+    if (args.size() < 2) throw TUsageError{"missing command or location"};
     std::vector<std::string> opts(args.begin() + 2, args.end());
     const std::string &command = args[0], &dir = args[1];
     if (command == "create") {
@@ -258,6 +276,14 @@ int main(int argc, char **argv) {
     if (command == "find") return Find(dir, opts);
     if (command == "list") return List(dir, opts);
     if (command == "check") return Check(dir, opts);
+    if (command == "copy") {
+      if (opts.size() != 1)
+        throw TUsageError{opts.empty() ? "missing target"
+                                       : "unexpected argument '" + opts[1] + "'"};
+      const std::int64_t n = tome::CopyTable(dir, opts[0]);
+      std::printf("copied %lld reviews\n", static_cast<long long>(n));
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     throw TUsageError{"unknown command '" + command + "'"};
   } catch (const TUsageError &e) {
     std::fprintf(stderr, "tomeview: %s\n%s", e.Message.c_str(), kUsage);

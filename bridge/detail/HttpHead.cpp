@@ -1,6 +1,7 @@
 #include "detail/HttpHead.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bridge::detail {
 
@@ -105,27 +106,44 @@ bool ParseVersion(std::string_view text, unsigned &major, unsigned &minor) {
   return true;
 }
 
-// The path and query of an absolute-form target ("http://host/p?q" -> "/p?q");
-// the target itself otherwise. Empty when an absolute form has no path.
-std::string_view OriginOf(std::string_view target) {
+// Splits TARGET into its path and query. An absolute form ("http://host/p?q")
+// loses its scheme and authority, and an empty path there ("http://host",
+// "http://host?q") means "/". False when no path is left (an authority that
+// is empty).
+bool SplitTarget(std::string_view target, std::string_view &path, std::string_view &query) {
   for (std::string_view scheme : {"http://", "https://"}) {
     if (!StartsWithNoCase(target, scheme)) continue;
-    const std::size_t slash = target.find('/', scheme.size());
-    return slash == std::string_view::npos ? std::string_view() : target.substr(slash);
+    const std::size_t end = target.find_first_of("/?", scheme.size());
+    if (end == scheme.size()) return false;
+    if (end == std::string_view::npos || target[end] == '?') {
+      path = "/";
+      query = end == std::string_view::npos ? std::string_view() : target.substr(end + 1);
+      return true;
+    }
+    target.remove_prefix(end);
+    break;
   }
-  return target;
+  const std::size_t question = target.find('?');
+  path = target.substr(0, question);
+  query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  return !path.empty();
 }
 
 } // namespace
 
 std::size_t FindHeadEnd(std::string_view bytes, std::size_t &scanned) {
-  const std::size_t from = scanned >= 3 ? scanned - 3 : 0;
-  const std::size_t at = bytes.find("\r\n\r\n", from);
-  if (at == std::string_view::npos) {
-    scanned = bytes.size();
-    return 0;
+  const std::size_t n = std::min(bytes.size(), kMaxHeadBytes);
+  // A CR last time may have had its LF arrive since: look at it again.
+  for (std::size_t i = scanned > 0 ? scanned - 1 : 0; i < n; ++i) {
+    if (bytes[i] == '\r') {
+      if (i + 1 < n && bytes[i + 1] != '\n') return kMalformedHead;
+    } else if (bytes[i] == '\n') {
+      if (i == 0 || bytes[i - 1] != '\r') return kMalformedHead;
+      if (i >= 3 && bytes[i - 2] == '\n') return i + 1;
+    }
   }
-  return at + 4;
+  scanned = n;
+  return 0;
 }
 
 unsigned ParseRequestHead(std::string_view head, THttpHead &out) {
@@ -157,8 +175,7 @@ unsigned ParseRequestHead(std::string_view head, THttpHead &out) {
   unsigned major = 0;
   if (!ParseVersion(version, major, out.Minor)) return 400;
   if (major != 1) return 505;
-  out.Target = OriginOf(target);
-  if (out.Target.empty()) return 400;
+  if (!SplitTarget(target, out.Path, out.Query)) return 400;
 
   std::size_t fields = 0, hosts = 0, chunked = 0;
   bool haveLength = false, haveCoding = false, unknownCoding = false;
@@ -224,15 +241,18 @@ unsigned ParseRequestHead(std::string_view head, THttpHead &out) {
     out.Body = TBodyKind::bkLength;
   }
   if (badExpect) return 417;
+  if (out.Minor == 0) out.ExpectContinue = false;
   out.KeepAlive = !close && (out.Minor >= 1 || keepAlive);
   return 0;
 }
 
 void TChunkedBody::Reset() {
-  *this = TChunkedBody();
+  // Swapped rather than assigned, so that a trailer line's buffer is freed.
+  TChunkedBody fresh;
+  std::swap(*this, fresh);
 }
 
-TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string &body, std::size_t maxBody) {
+TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string *body, std::size_t maxBody) {
   auto fail = [&](unsigned status) {
     FStatus = status;
     return csError;
@@ -241,33 +261,95 @@ TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string &body, std:
   const std::size_t n = in.size();
   while (i < n) {
     const char c = in[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (FStep >= stExtGap && FStep <= stExtQuoteEnd && ++FLineBytes > kMaxExtensionBytes)
+      return fail(400);
     switch (FStep) {
     case stSize: {
       const int digit = HexValue(c);
       if (digit >= 0) {
         if (++FDigits > kMaxSizeDigits) return fail(400);
         FLeft = FLeft * 16 + static_cast<unsigned>(digit);
-        if (FLeft > maxBody - std::min<std::uint64_t>(maxBody, body.size())) return fail(413);
+        if (FLeft > maxBody - std::min<std::uint64_t>(maxBody, FTotal)) return fail(413);
         break;
       }
       if (FDigits == 0) return fail(400);
-      if (c == ';' || IsBlank(c)) {
-        FStep = stExtension;
-        FLineBytes = 0;
+      FLineBytes = 0;
+      FGapAfterName = false;
+      if (c == ';')
+        FStep = stExtNameStart;
+      else if (IsBlank(c))
+        FStep = stExtGap;
+      else if (c == '\r')
+        FStep = stSizeEnd;
+      else
+        return fail(400);
+      break;
+    }
+    case stExtGap:
+      // Blanks are allowed only before a ";" (or an "=" after a name), never
+      // before the line's end.
+      if (c == ';')
+        FStep = stExtNameStart;
+      else if (c == '=' && FGapAfterName)
+        FStep = stExtValueStart;
+      else if (!IsBlank(c))
+        return fail(400);
+      break;
+    case stExtNameStart:
+      if (IsTokenChar(u))
+        FStep = stExtName;
+      else if (!IsBlank(c))
+        return fail(400);
+      break;
+    case stExtName:
+      if (c == ';') {
+        FStep = stExtNameStart;
+      } else if (c == '=') {
+        FStep = stExtValueStart;
+      } else if (IsBlank(c)) {
+        FStep = stExtGap;
+        FGapAfterName = true;
       } else if (c == '\r') {
         FStep = stSizeEnd;
-      } else {
+      } else if (!IsTokenChar(u)) {
         return fail(400);
       }
       break;
-    }
-    case stExtension:
-      if (c == '\r') {
+    case stExtValueStart:
+      if (c == '"')
+        FStep = stExtQuoted;
+      else if (IsTokenChar(u))
+        FStep = stExtToken;
+      else if (!IsBlank(c))
+        return fail(400);
+      break;
+    case stExtToken:
+    case stExtQuoteEnd:
+      if (c == ';') {
+        FStep = stExtNameStart;
+      } else if (IsBlank(c)) {
+        FStep = stExtGap;
+        FGapAfterName = false;
+      } else if (c == '\r') {
         FStep = stSizeEnd;
-      } else if (!IsFieldValueChar(static_cast<unsigned char>(c)) ||
-                 ++FLineBytes > kMaxExtensionBytes) {
+      } else if (FStep == stExtQuoteEnd || !IsTokenChar(u)) {
         return fail(400);
       }
+      break;
+    case stExtQuoted:
+      // A quoted value ends at its quote; the line's end before it means the
+      // quote is unbalanced.
+      if (c == '"')
+        FStep = stExtQuoteEnd;
+      else if (c == '\\')
+        FStep = stExtEscape;
+      else if (!IsFieldValueChar(u))
+        return fail(400);
+      break;
+    case stExtEscape:
+      if (!IsFieldValueChar(u)) return fail(400);
+      FStep = stExtQuoted;
       break;
     case stSizeEnd:
       if (c != '\n') return fail(400);
@@ -276,7 +358,8 @@ TChunkedBody::TState TChunkedBody::Feed(std::string &in, std::string &body, std:
       break;
     case stData: {
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(FLeft, n - i));
-      body.append(in, i, take);
+      if (body) body->append(in, i, take);
+      FTotal += take;
       FLeft -= take;
       i += take;
       if (FLeft == 0) FStep = stDataCr;

@@ -1,6 +1,7 @@
 #include "detail/SocketServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,9 +12,11 @@
 #include <new>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace bridge::detail {
 
@@ -33,11 +36,31 @@ constexpr int kAcceptBatch = 64;
 // Lingering connections are the first to make room at the limit.
 constexpr std::size_t kMaxLingerBytes = 64u << 20;
 
+// The share of the slots a peer's address counts against: the IPv4 address,
+// or the /64 network of an IPv6 one (one host is given a whole /64), an
+// IPv4-mapped IPv6 address counting as its IPv4 one. Empty for peers without
+// an address (Unix sockets), which are not counted.
+std::string AddressKey(const sockaddr_storage &peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto &v4 = reinterpret_cast<const sockaddr_in &>(peer).sin_addr;
+    return std::string("4") + std::string(reinterpret_cast<const char *>(&v4), 4);
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto *bytes = reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr.s6_addr; // 16 bytes
+    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(bytes, kMapped, sizeof kMapped) == 0)
+      return std::string("4") + std::string(reinterpret_cast<const char *>(bytes + 12), 4);
+    return std::string("6") + std::string(reinterpret_cast<const char *>(bytes), 8);
+  }
+  return {};
+}
+
 struct TConnection {
   enum TState { csReceiving, csSending, csLingering };
 
   int Fd = -1; // -1 once closed (the object is freed after the event batch)
   std::unique_ptr<TSession> Session;
+  std::string Address; // its AddressKey while counted; empty otherwise
   std::string In, Out;
   std::size_t Sent = 0;
   TState State = csReceiving;
@@ -66,14 +89,32 @@ struct TDeadlineList {
   }
 };
 
+// What a worker publishes of the connection it would close to make room: the
+// lower, the sooner. Lingering ones go first, then the one that has waited
+// longest for its request (every deadline is "now plus the timeout", so the
+// earliest deadline is the longest wait).
+using TRank = std::int64_t;
+constexpr TRank kNoVictim = INT64_MAX;
+constexpr TRank kLingering = TRank(1) << 61;
+
 } // namespace
+
+// The slots of all workers together, and who holds them per address.
+struct TSocketServer::TShared {
+  unsigned Limit = 0;
+  unsigned PerAddress = 0;
+  std::atomic<unsigned> Count{0};
+  std::mutex AddressMutex;
+  std::unordered_map<std::string, unsigned> PerAddressCount;
+};
 
 class TSocketServer::TWorker {
 public:
   TWorker(const TSessionFactory &factory, int listener, const TSocketServerOptions &options,
-          unsigned limit)
+          TShared &shared, const std::vector<std::unique_ptr<TWorker>> &workers)
       : FFactory(factory), FListener(listener),
-        FTimeout(std::chrono::seconds(options.TimeoutSeconds)), FLimit(limit) {}
+        FTimeout(std::chrono::seconds(options.TimeoutSeconds)), FShared(shared), FWorkers(workers) {
+  }
 
   ~TWorker() {
     if (FWake >= 0) close(FWake);
@@ -106,10 +147,8 @@ public:
   // Asks the thread to end, without waiting: it reads the request once the
   // call it may be running returns. Once is enough.
   void AskToEnd() {
-    if (!FThread.joinable() || FAsked) return;
-    FAsked = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
+    if (!FThread.joinable() || FStopAsked.exchange(true)) return;
+    Wake();
   }
 
   // Asks the thread to end and waits for it.
@@ -118,11 +157,28 @@ public:
     if (FThread.joinable()) FThread.join();
   }
 
+  // Called from another worker at the limit: close the connection published
+  // as this worker's victim, to make room for one that worker accepted.
+  void AskToEvict() {
+    FEvictions.fetch_add(1, std::memory_order_relaxed);
+    Wake();
+  }
+
+  // The rank of this worker's next victim, as last published.
+  TRank PublishedVictim() const { return FVictimRank.load(std::memory_order_relaxed); }
+
 private:
+  void Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
+  }
+
   void Run() {
     FBuffer = std::make_unique<char[]>(kReadChunk);
     epoll_event events[64];
-    while (!FStopping) {
+    for (;;) {
+      if (FStopAsked.load() && !FStopping) BeginStopping();
+      if (FStopping && !FSending.Head && !FLingering.Head) break;
       const int count = epoll_wait(FEpoll, events, 64, NextTimeoutMs());
       if (count < 0 && errno != EINTR) break;
       for (int k = 0; k < count; ++k) {
@@ -130,7 +186,7 @@ private:
         if (tag == &FListener)
           AcceptSome();
         else if (tag == &FWake)
-          FStopping = true;
+          OnWake();
         else
           OnEvent(static_cast<TConnection *>(tag), events[k].events);
       }
@@ -140,6 +196,33 @@ private:
     for (TDeadlineList *list : {&FReceiving, &FSending, &FLingering})
       while (list->Head) Close(list->Head);
     FreeClosed();
+  }
+
+  void OnWake() {
+    std::uint64_t ignored;
+    [[maybe_unused]] const ssize_t got = read(FWake, &ignored, sizeof ignored);
+    for (unsigned n = FEvictions.exchange(0); n > 0 && Victim(); --n) Close(Victim());
+  }
+
+  // The stop: no more connections, none waiting for a request; answers that
+  // are being sent go on to their end, and a connection whose answer is all
+  // out ends as soon as nothing the peer sent is left unread.
+  void BeginStopping() {
+    FStopping = true;
+    if (FListening) StopListening();
+    while (FReceiving.Head) Close(FReceiving.Head);
+    for (TConnection *c = FLingering.Head, *next = nullptr; c; c = next) {
+      next = c->Next;
+      CloseIfRead(c);
+    }
+  }
+
+  // Closes C when the peer has sent nothing it has not read: the kernel then
+  // still delivers what C has sent and ends with a FIN, where unread bytes
+  // would make it reset the connection and drop the end of the answer.
+  void CloseIfRead(TConnection *c) {
+    int unread = 0;
+    if (ioctl(c->Fd, FIONREAD, &unread) != 0 || unread == 0) Close(c);
   }
 
   bool Listen() {
@@ -155,19 +238,92 @@ private:
     FListening = false;
   }
 
-  // The connection that may make room: one lingering after its answer, else
-  // the one that has waited longest for its request.
+  // The connection of this worker that may make room: one lingering after
+  // its answer, else the one that has waited longest for its request.
   TConnection *Victim() const { return FLingering.Head ? FLingering.Head : FReceiving.Head; }
+
+  TRank RankOf(const TConnection *c) const {
+    if (!c) return kNoVictim;
+    const TRank deadline = c->Deadline.time_since_epoch().count();
+    return c->State == TConnection::csLingering ? deadline - kLingering : deadline;
+  }
+
+  // Tells the other workers what this one would close, after every change
+  // of its lists.
+  void PublishVictim() { FVictimRank.store(RankOf(Victim()), std::memory_order_relaxed); }
+
+  // The worker holding the connection that has waited longest of all (this
+  // one or another), or null when every connection is busy; RANK is what
+  // that worker published.
+  TWorker *VictimWorker(TRank &rank) {
+    TWorker *best = this;
+    rank = RankOf(Victim());
+    for (const auto &worker : FWorkers) {
+      const TRank published = worker.get() == this ? rank : worker->PublishedVictim();
+      if (published < rank) {
+        best = worker.get();
+        rank = published;
+      }
+    }
+    return rank == kNoVictim ? nullptr : best;
+  }
+
+  bool AtLimit() const { return FShared.Count.load(std::memory_order_relaxed) >= FShared.Limit; }
+
+  // Over the limit: closes the connection that has waited longest of all,
+  // or has its worker close it. Another worker's victim is claimed first
+  // (its rank taken down until that worker publishes the next), so that two
+  // accepts at once do not both pick it.
+  void MakeRoom() {
+    for (int attempt = 0;; ++attempt) {
+      TRank rank = kNoVictim;
+      TWorker *worker = VictimWorker(rank);
+      if (!worker) return;
+      if (worker == this) {
+        Close(Victim());
+        return;
+      }
+      // A worker whose lists keep changing under the claim is asked anyway.
+      if (worker->FVictimRank.compare_exchange_strong(rank, kNoVictim) || attempt == 8) {
+        worker->AskToEvict();
+        return;
+      }
+    }
+  }
+
+  // Counts a connection from PEER against its address's share; false when
+  // the share is taken.
+  bool TakeAddressSlot(const sockaddr_storage &peer, std::string &key) {
+    if (FShared.PerAddress == 0) return true;
+    key = AddressKey(peer);
+    if (key.empty()) return true;
+    std::lock_guard<std::mutex> lock(FShared.AddressMutex);
+    unsigned &count = FShared.PerAddressCount[key];
+    if (count >= FShared.PerAddress) return false;
+    ++count;
+    return true;
+  }
+
+  void ReleaseAddressSlot(const std::string &key) {
+    if (key.empty()) return;
+    std::lock_guard<std::mutex> lock(FShared.AddressMutex);
+    const auto it = FShared.PerAddressCount.find(key);
+    if (it != FShared.PerAddressCount.end() && --it->second == 0) FShared.PerAddressCount.erase(it);
+  }
 
   void AcceptSome() {
     for (int k = 0; k < kAcceptBatch; ++k) {
-      if (FCount >= FLimit && !Victim()) {
-        // Every connection of this worker is busy: leave new ones to the
-        // other workers (or the queue) until one of these ends.
+      TRank ignored;
+      if (AtLimit() && !VictimWorker(ignored)) {
+        // Every connection is busy: leave new ones in the queue until one of
+        // this worker's ends (another worker's end lets that one accept).
         StopListening();
         return;
       }
-      const int fd = accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sockaddr_storage peer{};
+      socklen_t peerLength = sizeof peer;
+      const int fd = accept4(FListener, reinterpret_cast<sockaddr *>(&peer), &peerLength,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINVAL) {
           // The listener was shut down: the server is stopping.
@@ -185,31 +341,35 @@ private:
         if (errno == EAGAIN || errno == EMFILE || errno == ENFILE) return;
         continue;
       }
-      if (FCount >= FLimit) Close(Victim());
+      std::string key;
+      if (!TakeAddressSlot(peer, key)) {
+        // Its address holds its share: this one goes, and no one else does.
+        close(fd);
+        continue;
+      }
       const int on = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // fails harmlessly off TCP
       auto *connection = new (std::nothrow) TConnection;
       if (connection) {
         connection->Fd = fd;
         try {
+          connection->Address = std::move(key);
           connection->Session = FFactory();
         } catch (const std::exception &) {
           connection->Session = nullptr; // out of memory: refused below
         }
       }
-      if (!connection) {
-        close(fd);
-        continue;
-      }
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.ptr = connection;
-      if (!connection->Session || epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+      if (!connection || !connection->Session ||
+          epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        ReleaseAddressSlot(connection ? connection->Address : key);
         close(fd);
         delete connection;
         continue;
       }
-      ++FCount;
+      if (FShared.Count.fetch_add(1, std::memory_order_relaxed) >= FShared.Limit) MakeRoom();
       Enter(connection, TConnection::csReceiving);
     }
   }
@@ -221,6 +381,7 @@ private:
     c->State = state;
     c->Deadline = TClock::now() + FTimeout;
     ListOf(state).Append(c);
+    PublishVictim();
     const bool wantsOut = state == TConnection::csSending;
     if (wantedOut != wantsOut) {
       epoll_event event{};
@@ -245,9 +406,11 @@ private:
   void Close(TConnection *c) {
     if (c->Fd < 0) return;
     ListOf(c->State).Remove(c);
+    PublishVictim();
     close(c->Fd); // also takes it out of the epoll set
     c->Fd = -1;
-    --FCount;
+    ReleaseAddressSlot(c->Address);
+    FShared.Count.fetch_sub(1, std::memory_order_relaxed);
     FClosed.push_back(c);
     if (!FListening && !FStopping) Listen();
   }
@@ -287,9 +450,16 @@ private:
   }
 
   // Feeds what C has received to its session and sends the answers, one
-  // request after another while complete ones are waiting.
+  // request after another while complete ones are waiting. While an answer
+  // cannot be sent (the peer does not read), no further request is read or
+  // answered: a connection never queues more than one answer.
   void Process(TConnection *c, bool atEnd) {
     while (c->Fd >= 0 && c->State == TConnection::csReceiving) {
+      if (FStopAsked.load(std::memory_order_relaxed)) {
+        // No new call once the stop has begun.
+        Close(c);
+        return;
+      }
       TSession::TResult result;
       try {
         result = atEnd ? c->Session->FeedEnd(c->In, c->Out) : c->Session->Feed(c->In, c->Out);
@@ -331,15 +501,16 @@ private:
         return;
       }
     }
-    c->Out.clear();
+    // Between requests a connection keeps no buffer: a thousand idle
+    // connections must not hold their last requests and answers.
+    Release(c->Out);
     c->Sent = 0;
-    // A big request or answer must not keep its memory for the connection's
-    // whole life: a thousand idle connections would hold a gigabyte.
-    if (c->Out.capacity() > kReadChunk) std::string().swap(c->Out);
-    if (c->In.empty() && c->In.capacity() > kReadChunk) std::string().swap(c->In);
-    if (c->CloseAfterSend) {
+    if (c->In.empty()) Release(c->In);
+    const bool stopping = FStopAsked.load(std::memory_order_relaxed);
+    if (c->CloseAfterSend || (stopping && answered)) {
       shutdown(c->Fd, SHUT_WR);
       Enter(c, TConnection::csLingering);
+      if (stopping) CloseIfRead(c);
       return;
     }
     const bool wasSending = c->State == TConnection::csSending;
@@ -374,13 +545,15 @@ private:
   const TSessionFactory &FFactory;
   int FListener; // its address tags the listener's events
   const TClock::duration FTimeout;
-  const unsigned FLimit;
+  TShared &FShared;
+  const std::vector<std::unique_ptr<TWorker>> &FWorkers;
   int FEpoll = -1;
   int FWake = -1;
   bool FListening = false;
-  bool FStopping = false;
-  bool FAsked = false; // set and read by the thread that stops the server
-  unsigned FCount = 0;
+  bool FStopping = false; // the stop has begun on this thread
+  std::atomic<bool> FStopAsked{false};
+  std::atomic<unsigned> FEvictions{0};
+  std::atomic<TRank> FVictimRank{kNoVictim};
   std::unique_ptr<char[]> FBuffer;
   TDeadlineList FReceiving, FSending, FLingering;
   std::vector<TConnection *> FClosed;
@@ -396,11 +569,11 @@ TSocketServer::~TSocketServer() {
 bool TSocketServer::Start(int listener, const TSocketServerOptions &options, std::string &error) {
   FListener = listener;
   const unsigned threads = options.Threads ? options.Threads : 1;
-  // Each worker keeps its own share of the slots, so no lock is taken per
-  // connection.
-  const unsigned limit = std::max(1u, (options.ConnectionLimit + threads - 1) / threads);
+  FShared = std::make_unique<TShared>();
+  FShared->Limit = std::max(1u, options.ConnectionLimit);
+  FShared->PerAddress = options.PerAddressLimit;
   for (unsigned k = 0; k < threads; ++k) {
-    auto worker = std::make_unique<TWorker>(FFactory, listener, options, limit);
+    auto worker = std::make_unique<TWorker>(FFactory, listener, options, *FShared, FWorkers);
     if (!worker->Open(error)) {
       FWorkers.clear();
       close(FListener);

@@ -2,9 +2,11 @@
 // each with its own epoll set, accept connections from one listening socket
 // and feed their bytes to a protocol session. Every request has a deadline as
 // a whole, so a client that trickles bytes cannot hold a connection longer
-// than one that sends nothing; and when every slot is taken a new connection
-// displaces the oldest one still waiting for its request, so trickling
-// sockets cannot lock normal clients out. Idle connections cost no thread.
+// than one that sends nothing; when every slot is taken a new connection
+// displaces the oldest one still waiting for its request, whichever worker
+// holds it, so trickling sockets cannot lock normal clients out; and one
+// address may be held to a share of the slots, so that a flood from it cannot
+// displace everyone else. Idle connections cost no thread and no buffer.
 #pragma once
 
 #ifndef LP_BUILDING_BRIDGE
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bridge::detail {
@@ -52,6 +55,16 @@ public:
 
 using TSessionFactory = std::function<std::unique_ptr<TSession>()>;
 
+// Frees what VALUE holds (a string's buffer, a vector's elements), leaving it
+// as a fresh value. Assigning a fresh value would not do: a short string is
+// copied into the buffer already there, which stays. Sessions call it on
+// what a request left, so that a connection waiting for its next request
+// holds no buffer.
+template <typename T> void Release(T &value) {
+  T fresh{};
+  std::swap(value, fresh);
+}
+
 struct TSocketServerOptions {
   // Worker threads. A connection stays on the thread that accepted it, so
   // whatever a session keeps per thread is never shared.
@@ -60,10 +73,16 @@ struct TSocketServerOptions {
   // its last byte) and the sending of an answer must each finish within this
   // many seconds; the connection is closed otherwise.
   unsigned TimeoutSeconds = 30;
-  // Connections open at once. At the limit, a new connection closes the one
-  // that has waited longest for its request; a worker whose connections are
-  // all busy stops accepting until one ends.
+  // Connections open at once, over all workers. At the limit, a new
+  // connection closes the one that has waited longest for its request (on
+  // whichever worker; for a moment, while another worker closes it, one more
+  // may be open); when all are busy, no worker accepts until one ends.
   unsigned ConnectionLimit = 1024;
+  // Connections open at once from one address (an IPv6 client counts by its
+  // /64 network); a new one beyond it is closed at once. 0 is no limit, as
+  // it must be behind a proxy, whose connections all come from one address.
+  // Unix-socket peers are never counted.
+  unsigned PerAddressLimit = 0;
 };
 
 class TSocketServer {
@@ -82,14 +101,16 @@ public:
   bool Start(int listener, const TSocketServerOptions &options, std::string &error);
 
   // Stops accepting at once (new connections are refused from here on) and
-  // asks every worker to end: each closes its connections as soon as the
-  // call it may be running returns. Returns without waiting. Safe to call
-  // twice, and before Start.
+  // asks every worker to end: each closes the connections that wait for a
+  // request, lets the call it may be running return, sends every answer it
+  // has begun to its end (within the timeout), and then ends. Returns
+  // without waiting. Safe to call twice, and before Start.
   void BeginStop();
 
   // Waits until every worker has ended or DEADLINE has passed, whichever
   // comes first, and returns how many have not ended: each of those is
-  // inside a call that has not returned. Implies BeginStop.
+  // inside a call that has not returned, or still sending an answer to a
+  // client that does not take it. Implies BeginStop.
   unsigned WaitStopped(std::chrono::steady_clock::time_point deadline);
 
   // BeginStop, then waits for every worker however long its call takes,
@@ -98,9 +119,11 @@ public:
 
 private:
   class TWorker;
+  struct TShared;
 
   TSessionFactory FFactory;
   int FListener = -1;
+  std::unique_ptr<TShared> FShared; // what the workers count together
   std::vector<std::unique_ptr<TWorker>> FWorkers;
   // Workers whose thread has not ended yet, under FMutex; FEnded is told
   // each time one ends.

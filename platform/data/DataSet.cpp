@@ -3,6 +3,7 @@
 #include "DataSource.h"
 #include "DbError.h"
 #include "Fields.h"
+#include "PgEngine.h"
 #include "SqliteEngine.h"
 #include "detail/DbConsts.h"
 
@@ -456,6 +457,10 @@ String TDataSet::SourceName() const {
 }
 
 String TTable::SourceName() const {
+  const std::string location = FDatabaseName.toStdString();
+  if (lp::IsServerLocation(location))
+    return String::fromStdString(lp::MaskedLocation(location)) + QStringLiteral(" table ") +
+           FTableName;
   return QFile::decodeName(DbJoinPath(QFile::encodeName(FDatabaseName).toStdString(),
                                       QFile::encodeName(FTableName).toStdString())
                                .c_str());
@@ -463,7 +468,9 @@ String TTable::SourceName() const {
 
 std::unique_ptr<TDbCursor> TTable::OpenCursor() {
   if (FTableName.isEmpty()) throw EDatabaseError(SNoTableName);
-  TDbEngine &engine = FEngine ? *FEngine : SqliteEngine();
+  TDbEngine &engine = FEngine                                             ? *FEngine
+                      : lp::IsServerLocation(FDatabaseName.toStdString()) ? lp::PgEngine()
+                                                                          : SqliteEngine();
   return engine.OpenTable(QFile::encodeName(FDatabaseName).toStdString(),
                           QFile::encodeName(FTableName).toStdString(), FExclusive, FReadOnly);
 }

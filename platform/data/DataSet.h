@@ -173,9 +173,11 @@ private:
   bool FEof = true;
 };
 
-// A table file opened through an engine (the SQLite engine unless SetEngine says
-// otherwise). DatabaseName is the directory, TableName the file name; the full
-// path is DatabaseName followed by TableName (a '/' is put between them when
+// A table opened through an engine: unless SetEngine says otherwise, the
+// PostgreSQL engine when DatabaseName is a server location (a "postgresql://"
+// URI, see PgEngine.h) and the SQLite engine for a directory. For a file,
+// DatabaseName is the directory, TableName the file name; the full path is
+// DatabaseName followed by TableName (a '/' is put between them when
 // DatabaseName does not end in one). Setting a property of an open table throws
 // EDatabaseError "Cannot perform this operation on an open dataset".
 class TTable : public TDataSet {

@@ -113,30 +113,38 @@ public:
   virtual void Refresh() = 0;
 
   // Reads the fields numbered in `fields` (indexes into FieldDefs()) of every
-  // record in table order, from the record at index 0 to RecordCount() - 1,
-  // and calls `visit` with each record's index and those values (in the order
-  // of `fields`); `visit` returns false to stop early. For searches that look
-  // at a few fields of every record: an engine reads them in one pass without
-  // the rest of the record. The cursor stays where it was. The default walks
-  // the records one by one.
+  // record in table order, from the record at index 0 on, and calls `visit`
+  // with each record's index and those values (in the order of `fields`);
+  // `visit` returns false to stop early. For searches that look at a few
+  // fields of every record: an engine may read just those in one pass. The
+  // cursor stays where it was. The default picks the fields out of ReadAll.
   using TFieldsVisitor = std::function<bool(std::int64_t index, const TRecordValues &values)>;
   virtual void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) {
+    struct TStop {};
     const std::int64_t here = Index();
     const TBookmark mark = here >= 0 ? Bookmark() : 0;
     TRecordValues picked(fields.size());
+    std::int64_t index = 0;
     try {
-      for (std::int64_t i = 0, n = RecordCount(); i < n; ++i) {
-        if (!MoveTo(i)) break;
-        const TRecordValues all = ReadRecord();
+      ReadAll([&](const TRecordValues &all) {
         for (std::size_t k = 0; k < fields.size(); ++k)
           picked[k] = all.at(static_cast<std::size_t>(fields[k]));
-        if (!visit(i, picked)) break;
-      }
-    } catch (...) {
+        if (!visit(index++, picked)) throw TStop{};
+      });
+    } catch (const TStop &) {
+      // Stopped by the visitor: ReadAll did not get to put the cursor back.
       if (here >= 0) MoveToBookmark(mark);
-      throw;
     }
-    if (here >= 0) MoveToBookmark(mark);
+  }
+
+  // Calls `visit` with every record's values in the table's order (a copy or
+  // export of the whole table); the cursor stays where it was. An engine may
+  // read in bulk and from one consistent state of the table. Throws as the
+  // reads do, or what `visit` throws; records visited before stay visited.
+  virtual void ReadAll(const std::function<void(const TRecordValues &)> &visit) {
+    const std::int64_t at = Index();
+    for (std::int64_t i = 0; MoveTo(i); ++i) visit(ReadRecord());
+    if (at >= 0) MoveTo(at);
   }
 };
 

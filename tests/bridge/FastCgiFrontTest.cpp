@@ -5,6 +5,7 @@
 // too little. The record layer's parameter reading is a table. nginx in
 // front of the bridge is tested end to end in tests/e2e.
 #include "FastCgiFront.h"
+#include "EchoInvoker.h"
 #include "Invoker.h"
 #include "Loopback.h"
 #include "RequestHandler.h"
@@ -28,21 +29,6 @@ namespace {
 using namespace detail;
 using namespace detail::fastcgi;
 using namespace std::literals;
-
-class TEchoInvoker final : public TInvoker {
-public:
-  TCallResult Resolve(std::string_view progId, std::string_view) override {
-    if (progId != "demo.echo") return {TCallStatus::csUnknownProgId, "No class."};
-    return {};
-  }
-  TCallResult Call(std::string_view progId, std::string_view method, std::u16string &request,
-                   std::u16string &response) override {
-    TCallResult result = Resolve(progId, method);
-    if (result.Status == TCallStatus::csOk)
-      response = u"Content-Type: text/plain\r\n\r\n" + request;
-    return result;
-  }
-};
 
 std::string Record(unsigned char type, std::uint16_t id, std::string_view content) {
   std::string out;

@@ -4,11 +4,12 @@
 // well-formed fields; kept-alive and pipelined requests are answered in
 // order; requests that could be read two ways are refused and the
 // connection closed, so nothing hidden in them is answered; every answer has
-// one status line and one header block; and sockets that trickle bytes
-// neither keep their connections nor lock normal clients out.
+// one status line and one header block; framing details come out the same
+// however the bytes are cut; and sockets that trickle bytes neither keep
+// their connections nor lock normal clients out.
 #include "HttpFront.h"
+#include "HttpClient.h"
 #include "Invoker.h"
-#include "Loopback.h"
 #include "RequestHandler.h"
 #include "detail/Address.h"
 
@@ -18,10 +19,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -83,94 +84,16 @@ private:
   std::vector<std::string> FRequests;
 };
 
-// A loopback client socket; every wait on it is bounded.
-class TClient {
-public:
-  explicit TClient(uint16_t port) : FFd(ConnectLoopback(port)) { Connected = FFd >= 0; }
-  ~TClient() {
-    if (FFd >= 0) close(FFd);
-  }
-  TClient(const TClient &) = delete;
-  TClient &operator=(const TClient &) = delete;
-
-  void Send(std::string_view bytes) {
-    EXPECT_EQ(send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Appends what arrives within WAIT to FIn; false once the server closed.
-  bool Receive(std::chrono::milliseconds wait) {
-    pollfd one{FFd, POLLIN, 0};
-    if (poll(&one, 1, static_cast<int>(wait.count())) <= 0) return true;
-    char buffer[65536];
-    const ssize_t got = recv(FFd, buffer, sizeof buffer, 0);
-    if (got <= 0) return false;
-    FIn.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-
-  // The next whole response (head and Content-Length body), or what arrived
-  // before the server closed or ten seconds passed.
-  std::string Response() {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      const std::size_t headEnd = FIn.find("\r\n\r\n");
-      if (headEnd != std::string::npos) {
-        const std::size_t at = Lower(FIn.substr(0, headEnd)).find("\r\ncontent-length: ");
-        const std::size_t length = at == std::string::npos ? 0 : std::stoul(FIn.substr(at + 18));
-        if (FIn.size() >= headEnd + 4 + length) {
-          std::string response = FIn.substr(0, headEnd + 4 + length);
-          FIn.erase(0, response.size());
-          return response;
-        }
-      }
-      if (std::chrono::steady_clock::now() > until || !Receive(100ms)) {
-        std::string rest;
-        rest.swap(FIn);
-        return rest;
-      }
-    }
-  }
-
-  // True when the server closes the connection (within ten seconds) without
-  // sending anything more.
-  bool ClosedQuietly() {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until)
-      if (!Receive(100ms)) return FIn.empty();
-    return false;
-  }
-
-  static std::string Lower(std::string text) {
-    for (char &c : text)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-  }
-
-  bool Connected = false;
-  std::string FIn;
-
-private:
-  int FFd = -1;
-};
-
-unsigned StatusOf(const std::string &response) {
-  return response.rfind("HTTP/1.1 ", 0) == 0 ? std::stoul(response.substr(9, 3)) : 0;
-}
-
 class HttpFrontTest : public testing::Test {
 protected:
-  void SetUp() override { Start(1, 30); }
+  void SetUp() override { Start(THttpOptions()); }
   void TearDown() override { Front.Stop(); }
 
-  void Start(unsigned threads, unsigned timeout) {
+  void Start(const THttpOptions &options) {
     Front.Stop();
     TListenAddress address;
     std::string error;
     ASSERT_TRUE(ParseListenAddress("127.0.0.1:0", address, error)) << error;
-    THttpOptions options;
-    options.Threads = threads;
-    options.TimeoutSeconds = timeout;
     ASSERT_TRUE(Front.Start(address, options, error)) << error;
   }
 
@@ -335,6 +258,74 @@ TEST_F(HttpFrontTest, EveryRefusalIsOneWholeAnswer) {
   }
 }
 
+struct TFramingRow {
+  const char *Note;
+  std::vector<std::string> Pieces; // sent apart, so the server reads them apart
+  std::vector<unsigned> Statuses;  // of the answers, in order
+  bool HeadOnly = false;           // answers to HEAD: a head, no body, then the close
+};
+
+// Framing details, each row a fault once found here: the same bytes get the
+// same answers however they are cut, and each answer is what the client may
+// read.
+TEST_F(HttpFrontTest, FramingDetails) {
+  const auto get = [](std::string_view query) {
+    return "GET /demo.echo/Any?" + std::string(query) + " HTTP/1.1\r\nHost: t\r\n\r\n";
+  };
+  const std::string post = "POST /demo.echo/Any HTTP/1.1\r\nHost: t\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\n";
+  const TFramingRow rows[] = {
+      {"empty line after a request, cut between its CR and LF",
+       {get("one") + "\r", "\n\r\n" + get("two")},
+       {200, 200}},
+      {"a head ending in bare LFs is refused at once",
+       {"GET /demo.echo/Any?x HTTP/1.1\nHost: t\n\n"},
+       {400}},
+      {"text after a chunk size",
+       {post + "Transfer-Encoding: chunked\r\n\r\n3 junk\r\na=1\r\n0\r\n\r\n"},
+       {400}},
+      {"no interim answer to an HTTP/1.0 client",
+       {"POST /demo.echo/Any HTTP/1.0\r\nExpect: 100-continue\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n",
+        "a=1"},
+       {200}},
+      {"an absolute form with an empty path is the form page",
+       {"GET http://t HTTP/1.1\r\nHost: t\r\n\r\n"},
+       {200}},
+      {"a GET body is dropped and the next request answered",
+       {"GET /demo.echo/Any?x HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\n\r\nhel",
+        "lo" + get("y")},
+       {200, 200}},
+      {"a GET body over the limit",
+       {"GET /demo.echo/Any?x HTTP/1.1\r\nHost: t\r\nContent-Length: 1025\r\n\r\n"},
+       {413}},
+      {"a refused HEAD has no body",
+       {"HEAD /demo.none/Any HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"},
+       {404},
+       true},
+      {"a HEAD refused before routing has no body",
+       {"HEAD /demo.echo/Any HTTP/1.1\r\n\r\n"},
+       {400},
+       true},
+  };
+  for (const TFramingRow &row : rows) {
+    TClient client(Front.Port());
+    for (std::size_t k = 0; k < row.Pieces.size(); ++k) {
+      if (k > 0) std::this_thread::sleep_for(200ms);
+      client.Send(row.Pieces[k]);
+    }
+    for (const unsigned status : row.Statuses) {
+      const std::string response = row.HeadOnly ? client.Head() : client.Response();
+      EXPECT_EQ(StatusOf(response), status) << row.Note << ": " << response;
+    }
+    if (row.HeadOnly) {
+      EXPECT_TRUE(client.ClosedQuietly()) << row.Note << ": more came: " << client.FIn;
+    }
+  }
+  const std::vector<std::string> calls = Invoker.Requests();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "y"), 1) << "the request after a GET body";
+}
+
 // Sockets that send a byte now and then: each one is closed once its
 // request has taken longer than the timeout, and while thousands of them
 // are open a normal client is still answered. The limits are the server's
@@ -342,15 +333,12 @@ TEST_F(HttpFrontTest, EveryRefusalIsOneWholeAnswer) {
 // soon.
 TEST_F(HttpFrontTest, TricklingSocketsNeitherStayNorLockOthersOut) {
   constexpr int kTricklers = 2000;
-  rlimit files{};
-  getrlimit(RLIMIT_NOFILE, &files);
-  const rlim_t needed = 2 * kTricklers + 256;
-  if (files.rlim_cur < needed) {
-    files.rlim_cur = std::min(needed, files.rlim_max);
-    setrlimit(RLIMIT_NOFILE, &files);
-  }
-  if (files.rlim_cur < needed) GTEST_SKIP() << "needs " << needed << " open files";
-  Start(2, 2);
+  if (!RaiseFileLimit(2 * kTricklers + 256)) GTEST_SKIP() << "needs more open files";
+  THttpOptions options;
+  options.Threads = 2;
+  options.TimeoutSeconds = 2;
+  options.PerAddressLimit = 0; // all from one address: the global limit is what is tried
+  Start(options);
 
   std::vector<int> sockets;
   sockets.reserve(kTricklers);

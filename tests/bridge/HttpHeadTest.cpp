@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace bridge::detail {
@@ -30,7 +31,8 @@ std::string Shown(std::string_view bytes) {
 struct TGoodHead {
   const char *Note;
   std::string Head;
-  std::string_view Target;
+  std::string_view Path;
+  std::string_view Query;
   TBodyKind Body;
   std::uint64_t Length;
   bool KeepAlive;
@@ -39,49 +41,64 @@ struct TGoodHead {
 
 TEST(RequestHead, TakesWellFormedHeads) {
   const TGoodHead rows[] = {
-      {"plain GET", "GET /a/b?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", "/a/b?x=1", TBodyKind::bkNone, 0,
+      {"plain GET", "GET /a/b?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", "/a/b", "x=1", TBodyKind::bkNone, 0,
        true, false},
-      {"length body", "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\n", "/p",
+      {"length body", "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\n", "/p", "",
        TBodyKind::bkLength, 12, true, false},
       {"zero length is no body", "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", "/p",
-       TBodyKind::bkNone, 0, true, false},
+       "", TBodyKind::bkNone, 0, true, false},
       {"equal lengths in a list and twice",
-       "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\n", "/p",
+       "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\n", "/p", "",
        TBodyKind::bkLength, 5, true, false},
       {"chunked, any case, empty list elements",
-       "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: , Chunked\r\n\r\n", "/p",
+       "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: , Chunked\r\n\r\n", "/p", "",
        TBodyKind::bkChunked, 0, true, false},
-      {"connection close", "GET / HTTP/1.1\r\nHost: h\r\nConnection: TE, close\r\n\r\n", "/",
+      {"connection close", "GET / HTTP/1.1\r\nHost: h\r\nConnection: TE, close\r\n\r\n", "/", "",
        TBodyKind::bkNone, 0, false, false},
-      {"HTTP/1.0 closes by default", "GET / HTTP/1.0\r\n\r\n", "/", TBodyKind::bkNone, 0, false,
+      {"HTTP/1.0 closes by default", "GET / HTTP/1.0\r\n\r\n", "/", "", TBodyKind::bkNone, 0, false,
        false},
-      {"HTTP/1.0 keep-alive", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "/",
+      {"HTTP/1.0 keep-alive", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "/", "",
        TBodyKind::bkNone, 0, true, false},
-      {"later 1.x minor", "GET / HTTP/1.7\r\nHost: h\r\n\r\n", "/", TBodyKind::bkNone, 0, true,
+      {"later 1.x minor", "GET / HTTP/1.7\r\nHost: h\r\n\r\n", "/", "", TBodyKind::bkNone, 0, true,
        false},
-      {"expect continue", "POST /p HTTP/1.1\r\nHost: h\r\nExpect: 100-Continue\r\n\r\n", "/p",
+      {"expect continue", "POST /p HTTP/1.1\r\nHost: h\r\nExpect: 100-Continue\r\n\r\n", "/p", "",
        TBodyKind::bkNone, 0, true, true},
-      {"absolute form", "GET http://h:80/x?q HTTP/1.1\r\nHost: h\r\n\r\n", "/x?q",
+      {"absolute form", "GET http://h:80/x?q HTTP/1.1\r\nHost: h\r\n\r\n", "/x", "q",
        TBodyKind::bkNone, 0, true, false},
-      {"empty lines first", "\r\n\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n", "/", TBodyKind::bkNone, 0,
-       true, false},
+      {"empty lines first", "\r\n\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n", "/", "", TBodyKind::bkNone,
+       0, true, false},
       {"blanks around a value, text from 0x80 up",
-       "GET / HTTP/1.1\r\nHost:h\r\nX-A: \t caf\xC3\xA9 \t\r\n\r\n", "/", TBodyKind::bkNone, 0,
+       "GET / HTTP/1.1\r\nHost:h\r\nX-A: \t caf\xC3\xA9 \t\r\n\r\n", "/", "", TBodyKind::bkNone, 0,
        true, false},
       {"huge length saturates",
-       "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999999\r\n\r\n", "/p",
+       "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999999\r\n\r\n", "/p", "",
        TBodyKind::bkLength, UINT64_MAX, true, false},
   };
-  for (const TGoodHead &row : rows) {
-    THttpHead head;
-    ASSERT_EQ(ParseRequestHead(row.Head, head), 0u) << row.Note << ": " << Shown(row.Head);
-    EXPECT_EQ(head.Target, row.Target) << row.Note;
-    EXPECT_EQ(head.Body, row.Body) << row.Note;
-    if (row.Body == TBodyKind::bkLength) {
-      EXPECT_EQ(head.ContentLength, row.Length) << row.Note;
+  // Faults once found here, each kept by its row.
+  const TGoodHead fixed[] = {
+      {"absolute form with an empty path means /", "GET http://h HTTP/1.1\r\nHost: h\r\n\r\n", "/",
+       "", TBodyKind::bkNone, 0, true, false},
+      {"absolute form with an empty path and a query",
+       "GET HTTP://h:8080?a=1 HTTP/1.1\r\nHost: h\r\n\r\n", "/", "a=1", TBodyKind::bkNone, 0, true,
+       false},
+      {"no interim answer for HTTP/1.0",
+       "POST /p HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 1\r\n\r\n", "/p", "",
+       TBodyKind::bkLength, 1, false, false},
+  };
+  for (const std::span<const TGoodHead> table :
+       {std::span<const TGoodHead>(rows), std::span<const TGoodHead>(fixed)}) {
+    for (const TGoodHead &row : table) {
+      THttpHead head;
+      ASSERT_EQ(ParseRequestHead(row.Head, head), 0u) << row.Note << ": " << Shown(row.Head);
+      EXPECT_EQ(head.Path, row.Path) << row.Note;
+      EXPECT_EQ(head.Query, row.Query) << row.Note;
+      EXPECT_EQ(head.Body, row.Body) << row.Note;
+      if (row.Body == TBodyKind::bkLength) {
+        EXPECT_EQ(head.ContentLength, row.Length) << row.Note;
+      }
+      EXPECT_EQ(head.KeepAlive, row.KeepAlive) << row.Note;
+      EXPECT_EQ(head.ExpectContinue, row.Continue) << row.Note;
     }
-    EXPECT_EQ(head.KeepAlive, row.KeepAlive) << row.Note;
-    EXPECT_EQ(head.ExpectContinue, row.Continue) << row.Note;
   }
 }
 
@@ -144,7 +161,7 @@ TEST(RequestHead, RefusesWhatCouldBeReadTwoWays) {
       {"no version", "GET /\r\nHost: h\r\n\r\n", 400},
       {"lower-case version", "GET / http/1.1\r\nHost: h\r\n\r\n", 400},
       {"method not a token", "G(T / HTTP/1.1\r\nHost: h\r\n\r\n", 400},
-      {"absolute form without a path", "GET http://h HTTP/1.1\r\nHost: h\r\n\r\n", 400},
+      {"absolute form without a host", "GET http:///p HTTP/1.1\r\nHost: h\r\n\r\n", 400},
       {"HTTP/2", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", 505},
       // Limits and expectations.
       {"one field too many", ManyFields(101), 431},
@@ -158,12 +175,36 @@ TEST(RequestHead, RefusesWhatCouldBeReadTwoWays) {
   EXPECT_EQ(ParseRequestHead(ManyFields(100), head), 0u) << "as many fields as allowed";
 }
 
-TEST(RequestHead, FindsTheEndOfAHeadThatArrivesByteByByte) {
-  const std::string head = "GET / HTTP/1.1\r\nHost: h\r\n\r\nGET /next";
-  std::size_t scanned = 0, length = 0;
-  for (std::size_t n = 1; n <= head.size() && length == 0; ++n)
-    length = FindHeadEnd(std::string_view(head).substr(0, n), scanned);
-  EXPECT_EQ(length, head.find("GET /next"));
+struct THeadEndRow {
+  const char *Note;
+  std::string Bytes;
+  std::size_t Length; // 0: not ended yet; kMalformedHead: can never end well
+};
+
+// The end of a head is found the same whether its bytes come at once or one
+// by one; a bare CR or LF is seen as soon as it arrives, not after a timeout.
+TEST(RequestHead, FindsTheEndOfAHeadHoweverItArrives) {
+  const std::string big = "GET / HTTP/1.1\r\nX-A: " + std::string(kMaxHeadBytes, 'a');
+  const THeadEndRow rows[] = {
+      {"a head and the next", "GET / HTTP/1.1\r\nHost: h\r\n\r\nGET /next", 27},
+      {"not ended", "GET / HTTP/1.1\r\nHost: h\r\n\r", 0},
+      {"ends in bare LFs", "GET / HTTP/1.1\nHost: h\n\n", kMalformedHead},
+      {"bare LF after CR LF", "GET / HTTP/1.1\r\n\n", kMalformedHead},
+      {"bare CR", "GET / HTTP/1.1\rHost: h\r\n\r\n", kMalformedHead},
+      {"exactly the largest head",
+       "GET / HTTP/1.1\r\nX-A: " + std::string(kMaxHeadBytes - 25, 'a') + "\r\n\r\n",
+       kMaxHeadBytes},
+      {"too large: what follows the limit is not looked at", big + "\n\r\n\r\n", 0},
+  };
+  for (const THeadEndRow &row : rows) {
+    std::size_t scanned = 0;
+    EXPECT_EQ(FindHeadEnd(row.Bytes, scanned), row.Length) << row.Note << " (whole)";
+    std::size_t length = 0;
+    scanned = 0;
+    for (std::size_t n = 1; n <= row.Bytes.size() && length == 0; ++n)
+      length = FindHeadEnd(std::string_view(row.Bytes).substr(0, n), scanned);
+    EXPECT_EQ(length, row.Length) << row.Note << " (byte by byte)";
+  }
 }
 
 struct TChunkedRow {
@@ -182,7 +223,7 @@ TChunkedBody::TState FeedAll(const std::string &bytes, bool byteByByte, std::str
   TChunkedBody::TState state = TChunkedBody::csMore;
   for (std::size_t k = 0; k < bytes.size(); k += byteByByte ? 1 : bytes.size()) {
     in.append(bytes, k, byteByByte ? 1 : bytes.size());
-    state = chunks.Feed(in, body, 64);
+    state = chunks.Feed(in, &body, 64);
     if (state != TChunkedBody::csMore) break;
   }
   rest = in;
@@ -195,6 +236,8 @@ TEST(ChunkedBody, DecodesWellFormedBodies) {
       {"one chunk", "3\r\na=1\r\n0\r\n\r\n", "a=1", ""},
       {"several chunks, hex sizes", "2\r\na=\r\nA\r\n0123456789\r\n0\r\n\r\n", "a=0123456789", ""},
       {"extension and trailer dropped", "3;name=\"v\"\r\nabc\r\n0\r\nX-Sum: 1\r\n\r\n", "abc", ""},
+      {"extensions: bare names, tokens, blanks around ; and =, escapes",
+       "3 ; a ; b = c;d=\"x\\\"; y\"\r\nabc\r\n0;e\r\n\r\n", "abc", ""},
       {"leading zeros", "0003\r\nabc\r\n000\r\n\r\n", "abc", ""},
       {"next request stays", "1\r\nx\r\n0\r\n\r\nGET /", "x", "GET /"},
       {"exactly the limit", "40\r\n" + std::string(64, 'b') + "\r\n0\r\n\r\n", std::string(64, 'b'),
@@ -229,6 +272,15 @@ TEST(ChunkedBody, RefusesMalformedOrOversizedBodies) {
       {"no CR LF after the data", "3\r\nabc0\r\n\r\n", 400},
       {"seventeen size digits", "00000000000000001\r\na\r\n0\r\n\r\n", 400},
       {"control character in an extension", "3;a\x01\r\nabc\r\n0\r\n\r\n", 400},
+      // Size lines a strict reader refuses, as a proxy in front may read them
+      // another way.
+      {"text after the size", "3 junk\r\nabc\r\n0\r\n\r\n", 400},
+      {"an extension without a name", "3;\r\nabc\r\n0\r\n\r\n", 400},
+      {"a blank before the line's end", "3 \r\nabc\r\n0\r\n\r\n", 400},
+      {"an unbalanced quote", "3;a=\"b\r\nabc\r\n0\r\n\r\n", 400},
+      {"an empty value", "3;a=\r\nabc\r\n0\r\n\r\n", 400},
+      {"two names without ;", "3;a b\r\nabc\r\n0\r\n\r\n", 400},
+      {"text after a quoted value", "3;a=\"b\"c\r\nabc\r\n0\r\n\r\n", 400},
       {"malformed trailer", "0\r\nX-A : b\r\n\r\n", 400},
       {"bare LF in the trailer", "0\r\nX-A: b\n\r\n", 400},
       {"chunk over the limit", "41\r\n", 413},

@@ -8,9 +8,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A connected socket, or -1 when the connection was refused. The caller closes it.
-inline int ConnectLoopback(uint16_t port) {
+// A connected socket, or -1 when the connection was refused. The caller
+// closes it. SOURCE, when given, is the local address to connect from: every
+// address of 127.0.0.0/8 is the loopback, so 127.0.0.2 stands for a client
+// on another machine.
+inline int ConnectLoopback(uint16_t port, const char *source = nullptr) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && source) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);

@@ -34,7 +34,7 @@ using namespace std::literals;
 using TClock = std::chrono::steady_clock;
 
 // "demo.gate": each call says it has started, then waits until the gate is
-// opened and answers "done".
+// opened and answers "done"; its method "Big" answers 16 MiB at once.
 class TGateInvoker final : public TInvoker {
 public:
   TCallResult Resolve(std::string_view progId, std::string_view) override {
@@ -45,6 +45,10 @@ public:
                    std::u16string &response) override {
     TCallResult result = Resolve(progId, method);
     if (result.Status != TCallStatus::csOk) return result;
+    if (method == "Big") {
+      response = u"Content-Type: text/plain\r\n\r\n" + std::u16string(kBig, u'b');
+      return result;
+    }
     std::unique_lock<std::mutex> lock(FMutex);
     ++FStarted;
     FChanged.notify_all();
@@ -62,6 +66,8 @@ public:
     FOpen = true;
     FChanged.notify_all();
   }
+
+  static constexpr std::size_t kBig = 16 << 20;
 
 private:
   std::mutex FMutex;
@@ -85,15 +91,22 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
+// Starts FRONT with one thread on a free loopback port; false on failure.
+bool StartOnLoopback(THttpFront &front) {
+  TListenAddress address;
+  std::string error;
+  const bool started = ParseListenAddress("127.0.0.1:0", address, error) &&
+                       front.Start(address, THttpOptions(), error);
+  EXPECT_TRUE(started) << error;
+  return started;
+}
+
 TEST(StopTest, AStuckCallIsCountedAndNewConnectionsAreRefusedAtOnce) {
   TGateInvoker invoker;
   TRequestHandler handler(invoker, 1024, nullptr);
   THttpFront front(handler);
-  TListenAddress address;
-  std::string error;
-  ASSERT_TRUE(ParseListenAddress("127.0.0.1:0", address, error)) << error;
-  THttpOptions options; // one thread: the waiting connection shares it with the call
-  ASSERT_TRUE(front.Start(address, options, error)) << error;
+  // One thread: the waiting connection shares it with the call.
+  ASSERT_TRUE(StartOnLoopback(front));
   const uint16_t port = front.Port();
 
   const int waiting = ConnectLoopback(port); // kept alive, no request yet
@@ -121,6 +134,33 @@ TEST(StopTest, AStuckCallIsCountedAndNewConnectionsAreRefusedAtOnce) {
   front.Stop();
   close(waiting);
   close(calling);
+}
+
+// An answer bigger than the sockets' buffers, to a client that has not read
+// it yet when the stop begins: it is sent to its end before the connection
+// closes (it was cut off once), and the server then ends in time.
+TEST(StopTest, AnAnswerBeingSentIsFinished) {
+  TGateInvoker invoker;
+  TRequestHandler handler(invoker, 1024, nullptr);
+  THttpFront front(handler);
+  ASSERT_TRUE(StartOnLoopback(front));
+  const int client = ConnectLoopback(front.Port());
+  ASSERT_GE(client, 0);
+  const std::string request = "GET /demo.gate/Big HTTP/1.1\r\nHost: t\r\n\r\n";
+  ASSERT_EQ(send(client, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  pollfd one{client, POLLIN, 0};
+  ASSERT_EQ(poll(&one, 1, 10000), 1) << "no answer began";
+
+  front.BeginStop();
+  const std::string answer = ReadToEnd(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 200);
+  const std::size_t headEnd = answer.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos);
+  EXPECT_EQ(answer.size() - headEnd - 4, TGateInvoker::kBig) << "the answer was cut";
+  EXPECT_EQ(front.WaitStopped(TClock::now() + 10s), 0u);
+  front.Stop();
+  close(client);
 }
 
 TEST(StopTest, AFastCgiSocketFileIsRemovedWhenTheStopBegins) {

@@ -59,6 +59,10 @@ check_site() {
   expect_eq "form page" 200 "$(status GET "$base/")"
   expect_contains "form" "$(cat body)" 'accept-charset="windows-1252"'
   fh_check_calls "$base"
+  # A valid HTTP/1.0 request needs no Host; nginx must still pass it on whole.
+  expect_eq "HTTP/1.0 without Host" 200 \
+    "$(status GET "$base/fieldhub.routines/DoGet?name=John+Smith&age=42" --http1.0 -H 'Host:')"
+  cmp -s body john.page || fail "HTTP/1.0 body: $(head -c 300 body)"
   expect_eq "unknown class" 404 "$(status GET "$base/fieldhub.nothing/DoGet")"
   expect_eq "unknown method" 404 "$(status GET "$base/fieldhub.routines/Nothing")"
   expect_eq "text body" 415 "$(status POST "$base/fieldhub.routines/DoPost" -H 'Content-Type: text/plain' -d a=1)"
@@ -71,8 +75,8 @@ check_site() {
 head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' a >big
 head -c 32767 /dev/zero | tr '\0' x >long
 
-# 1. HTTP reverse proxy.
-fh_serve --threads 4
+# 1. HTTP reverse proxy (all from nginx's address: no per-address share).
+fh_serve --threads 4 --per-address 0
 readme_block http-proxy | sed "s/127.0.0.1:8080;/127.0.0.1:$FH_PORT;/" >proxy.conf
 grep -q "127.0.0.1:$FH_PORT" proxy.conf || fail "no proxy configuration in bridge/README.md"
 nginx_with proxy.conf

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The review window on a shared collection: a loopback PostgreSQL server of the
+# run's own, holding the same 1,000,000 generated reviews as the SQLite table
+# beside it. Figures, each against its baseline in the same run:
+# - the window from creation to its first display (the status caption and every
+#   control filled; read-only mode, offscreen): server / SQLite file;
+# - a navigator Next press including the caption, on the server (median);
+# - `tomeview copy` of 100,000 reviews from a file into the server against
+#   `tomeview sample --count 100000` into the same server.
+# Targets: first display <= 1.5 x the file's; step <= 1 ms; copy <= 2 x sample.
+set -euo pipefail
+: "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/pg_cluster.sh"
+tomeview=$LP_BUILD_DIR/bin/tomeview
+window=$LP_BUILD_DIR/bench-bin/bookreviews_window_bench
+data=$LP_BUILD_DIR/bench-data/bookreviews-shared-v1
+
+table() { # table NAME COUNT -> directory holding a complete table file of COUNT reviews
+  local dir=$data/$1
+  if [ ! -f "$dir/tomeview.db" ] || [ -f "$dir/incomplete" ]; then
+    rm -rf "$dir" && mkdir -p "$dir" && touch "$dir/incomplete"
+    "$tomeview" sample "$dir" --count "$2" >&2
+    rm "$dir/incomplete"
+  fi
+  echo "$dir"
+}
+seconds() { # seconds COMMAND... -> wall time of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+dir1m=$(table 1m 1000000)
+dir100k=$(table 100k 100000)
+lp_pg_start
+for db in reviews copied sampled; do lp_pg_sql postgres "CREATE DATABASE $db"; done
+"$tomeview" copy "$dir1m" "$(lp_pg_uri reviews)" >/dev/null
+lp_pg_sql reviews "VACUUM ANALYZE tomeview"
+
+file=$("$window" "$dir1m" 2>/dev/null)
+server=$(BOOKREVIEWS_DATABASE=$(lp_pg_uri reviews) "$window" "$dir1m" 2>/dev/null)
+copy=$(seconds "$tomeview" copy "$dir100k" "$(lp_pg_uri copied)")
+sample=$(seconds "$tomeview" sample "$(lp_pg_uri sampled)" --count 100000)
+get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+
+awk -v fo="$(get "$file" window_open_ms)" -v so="$(get "$server" window_open_ms)" \
+    -v fs="$(get "$file" window_step_us)" -v ss="$(get "$server" window_step_us)" \
+    -v fr="$(get "$file" records)" -v sr="$(get "$server" records)" \
+    -v copy="$copy" -v sample="$sample" '
+function verdict(ok) { return ok ? "ok" : "MISSED" }
+BEGIN {
+  printf "%-40s %12s %12s %8s\n", "figure (1M reviews)", "file", "server", "ratio"
+  printf "%-40s %12d %12d\n", "records", fr, sr
+  printf "%-40s %12.1f %12.1f %8.2f\n", "window to first display (ms)", fo, so, so / fo
+  printf "%-40s %12.1f %12.1f %8.2f\n", "navigator Next incl. caption (us)", fs, ss, ss / fs
+  printf "%-40s %12.2f %12.2f %8.2f\n", "100k: sample --count / copy (s)", sample, copy, copy / sample
+  print ""
+  printf "first display server/file <= 1.5:    %6.2f   %s\n", so / fo, verdict(so / fo <= 1.5)
+  printf "step on the server <= 1000 us:       %6.0f   %s\n", ss, verdict(ss <= 1000)
+  printf "copy 100k / sample 100k <= 2:        %6.2f   %s\n", copy / sample, verdict(copy / sample <= 2)
+}'
