@@ -24,9 +24,11 @@
 #include "SplashFm.h"
 #include "SysUtils.h"
 #include "TableLocation.h"
+#include "TomeSchema.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -34,7 +36,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
 
 using namespace lp;
 
@@ -90,6 +95,42 @@ private:
 // The information box; its lines are separated by a lone carriage return.
 void ShowInformation(const String &Text) {
   MessageDlg(Text, mtInformation, mbOK, 0);
+}
+
+// True when nothing at all stands at Path (not even a broken link): the
+// table has never been made there, as on a program's first run.
+bool NothingAt(const String &Path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(Path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+// A first run, with no table where the program looks for it. An editor is
+// offered an empty one there (the directory is made as needed); a browser is
+// told where the table is looked for and how to make one. True when a table
+// now stands there.
+bool OfferNewTable(const TTableLocation &Location, const String &ProgramDir, bool Editor) {
+  const String path = Location.Directory + QStringLiteral("tomeview.db");
+  if (!Editor) {
+    const String tool = ProgramDir + QStringLiteral("tomeview");
+    ShowInformation(
+        MissingTableAdvice(Location, QFile::exists(tool) ? tool : QStringLiteral("tomeview")));
+    return false;
+  }
+  const String cr(u'\r');
+  if (MessageDlg(QStringLiteral("There is no review table yet. bookreviews looks for it at") + cr +
+                     path + cr + cr + QStringLiteral("Create an empty table there?"),
+                 mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return false;
+  if (!QDir().mkpath(Location.Directory))
+    throw Exception(QStringLiteral("Cannot make the directory %1 for the review table")
+                        .arg(Location.Directory));
+  try {
+    tome::TNewTable table(QFile::encodeName(Location.Directory).toStdString(), "create");
+    table.Publish();
+  } catch (const std::runtime_error &e) {
+    throw Exception(QString::fromUtf8(e.what()));
+  }
+  return true;
 }
 
 // The persistent field object of the review field Name, as CreateFields made it.
@@ -256,6 +297,7 @@ void TBookForm::CreateComponents() {
   DBNavigator->SetShowHint(true);
   DBNavigator->OnClick = Bind(this, &TBookForm::DBNavigatorClick);
   DBNavigator->SetTabOrder(0);
+  DBNavigator->SetAccessibleName(QStringLiteral("Reviews"));
 
   Panel2 = CreateControl<TPanel>(this, "Panel2", this, 0, 41, 632, 412);
   Panel2->SetAlign(alClient);
@@ -337,6 +379,9 @@ void TBookForm::CreateComponents() {
                  QStringLiteral("Good"), QStringLiteral("Best")});
     g->OnClick = Bind(this, &TBookForm::DataOnScreenChanged);
     g->SetTabOrder(9 + i);
+    // The label names the group for a screen reader (its caption shows the
+    // stored value).
+    l->SetFocusControl(g);
     *groups[i] = g;
   }
 
@@ -358,6 +403,7 @@ void TBookForm::CreateComponents() {
   Bold(DBImage1);
   DBImage1->SetTabOrder(6);
   DBImage1->OnDblClick = Bind(this, &TBookForm::DBImage1DblClick);
+  Label7->SetFocusControl(DBImage1);
 
   DBMemo1 = CreateControl<TDBMemo>(this, "DBMemo1", ScrollBox, 6, 283, 607, 113);
   DBMemo1->SetDataSource(DataSource1);
@@ -373,6 +419,9 @@ void TBookForm::CreateComponents() {
   OpenDialog1->SetFilter(CoverFilter());
   OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
+  // Shift+F10 or the Menu key reaches the menu from every control that has
+  // no menu of its own (edits keep their editing menu).
+  SetPopupMenu(PopupMenu1);
   SetActiveControl(Panel1);
 }
 
@@ -440,19 +489,29 @@ void TBookForm::FormCreate(TObject *) {
     LevelComboBox->SetEnabled(false);
     for (TRadioGroup *group : {RadioGroup1, RadioGroup2, RadioGroup3, RadioGroup4})
       group->SetEnabled(false);
-    // Less Insert, Delete, Edit, Post, Cancel and Refresh (bits 4 to 9);
-    // 101 pixels keep the four buttons 25 pixels wide.
-    DBNavigator->SetVisibleButtons(DBNavigator->VisibleButtons() & ~TButtonSet(0x03F0));
+    // Less every button that changes the table; 101 pixels keep the four
+    // buttons left 25 pixels wide.
+    constexpr TButtonSet changing = NavButton(nbInsert) | NavButton(nbDelete) | NavButton(nbEdit) |
+                                    NavButton(nbPost) | NavButton(nbCancel) | NavButton(nbRefresh);
+    static_assert(changing == 0x03F0, "bits 4 to 9 with First as bit 0");
+    DBNavigator->SetVisibleButtons(DBNavigator->VisibleButtons() & ~changing);
     DBNavigator->SetWidth(101);
   } else {
     FUpdateLock = 0;
   }
 
   const String chosen = DatabaseLocation();
-  Table1->SetDatabaseName(chosen.isEmpty() ? ReviewTableLocation(startup.ProgramFile).Directory
-                                           : chosen);
+  const TTableLocation location = ReviewTableLocation(startup.ProgramFile);
+  Table1->SetDatabaseName(chosen.isEmpty() ? location.Directory : chosen);
   WatchChanges();
-  Table1->Open();
+  try {
+    Table1->Open();
+  } catch (const Exception &) {
+    if (!chosen.isEmpty() || !NothingAt(location.Directory + Table1->TableName())) throw;
+    // Rather than the engine's "cannot open the file", say what to do.
+    const String programDir = startup.ProgramFile.left(startup.ProgramFile.lastIndexOf(u'/') + 1);
+    if (OfferNewTable(location, programDir, FUpdateLock == 0)) Table1->Open();
+  }
 }
 
 void TBookForm::FormCloseQuery(TObject *, bool &) {
@@ -489,7 +548,8 @@ void TBookForm::UpdateDataOnScreen() {
     group->SetCaption(IntToStr(value));
   }
   LevelComboBox->SetItemIndex(Table1Level->AsInteger() - 1);
-  if (isVisible()) Panel1->SetFocus();
+  // A keyboard user moving through the records keeps the navigator.
+  if (isVisible() && !DBNavigator->Focused()) Panel1->SetFocus();
   WatchChanges();
 }
 

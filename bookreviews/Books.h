@@ -124,7 +124,10 @@ public:
   // Start-up: currency settings ("$ " before the amount, 2 decimals; a
   // negative amount with a sign or in parentheses around that same form, as
   // the locale prefers), the cover's colour, the mode, the table's directory
-  // (the program's), opening the table. An opening failure
+  // (ReviewTableLocation), opening the table. Where no table is yet (a first
+  // run) an editor is asked whether to create an empty one there and a
+  // browser is told where it is looked for and how to make one; either way
+  // without a table the window stays empty. Any other opening failure
   // propagates (the loader shows it) with the mode settings already made.
   void FormCreate(TObject *Sender);
   // Closing the window keeps a record still being edited: it is posted, as a

@@ -1,6 +1,7 @@
 #include "FastCgiFront.h"
 
 #include "RequestHandler.h"
+#include "detail/Activation.h"
 #include "detail/Address.h"
 #include "detail/FastCgiRecords.h"
 #include "detail/Sessions.h"
@@ -268,10 +269,16 @@ bool TFastCgiFront::Start(const std::string &bindPath, const TSocketServerOption
   // with a slash in front, e.g. ./a:b).
   const bool tcp = bindPath.find(':') != std::string::npos && bindPath.find('/') != 0 &&
                    bindPath.rfind("./", 0) != 0;
-  const int fd = tcp ? ListenTcp(bindPath, FPort, error) : ListenUnix(bindPath, error);
+  const bool activated = bindPath == kActivatedSocket;
+  const int fd = activated ? TakeActivatedSocket(error)
+                 : tcp     ? ListenTcp(bindPath, FPort, error)
+                           : ListenUnix(bindPath, error);
   if (fd < 0) return false;
-  FSocketPath = tcp ? std::string() : bindPath;
-  if (!FServer.Start(fd, options, error)) {
+  // The service manager owns a passed socket's file and keeps the socket.
+  FSocketPath = tcp || activated ? std::string() : bindPath;
+  TSocketServerOptions serverOptions = options;
+  serverOptions.SharedListener = activated;
+  if (!FServer.Start(fd, serverOptions, error)) {
     Stop();
     return false;
   }

@@ -16,6 +16,10 @@ namespace bridge {
 
 class TRequestHandler;
 
+// The BINDPATH that takes the socket passed by a service manager; a Unix
+// socket file of that name is written "./activated".
+inline constexpr std::string_view kActivatedSocket = "activated";
+
 class TFastCgiFront {
 public:
   // HANDLER must outlive the front.
@@ -25,11 +29,13 @@ public:
   TFastCgiFront(const TFastCgiFront &) = delete;
   TFastCgiFront &operator=(const TFastCgiFront &) = delete;
 
-  // Listens on BINDPATH, which is "ADDRESS:PORT" (as the HTTP front takes it)
-  // or the path of a Unix socket (an existing socket file there is replaced;
-  // any other file is left alone and the start fails), and starts the workers
+  // Listens on BINDPATH, which is "ADDRESS:PORT" (as the HTTP front takes it),
+  // the path of a Unix socket (an existing socket file there is replaced;
+  // any other file is left alone and the start fails), or kActivatedSocket
+  // for the socket a service manager passed (detail/Activation.h; stopping
+  // then leaves it open and its queue to the manager), and starts the workers
   // with OPTIONS. Returns false with ERROR set when the socket cannot be
-  // opened; nothing runs then.
+  // opened or taken; nothing runs then.
   bool Start(const std::string &bindPath, const detail::TSocketServerOptions &options,
              std::string &error);
 

@@ -12,6 +12,7 @@
 #include <Registry.h>
 #include <VersionInfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace lp;
@@ -46,9 +48,9 @@ constexpr std::string_view kUsageText =
     "       autobridge info LIBRARY\n"
     "       autobridge call PROGID METHOD [--request TEXT | --request-file FILE] [--response "
     "TEXT]\n"
-    "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET] [--threads N]\n"
-    "                        [--max-body BYTES] [--timeout SECONDS] [--grace SECONDS]\n"
-    "                        [--per-address N] [--expose PROGID]...\n"
+    "       autobridge serve [--listen ADDR:PORT] [--fastcgi ADDR:PORT|SOCKET|activated]\n"
+    "                        [--threads N] [--max-body BYTES] [--timeout SECONDS]\n"
+    "                        [--grace SECONDS] [--per-address N] [--expose PROGID]...\n"
     "       autobridge debug   (serve with the defaults; libraries see debug mode;\n"
     "                           AUTOBRIDGE_LISTEN=ADDR:PORT changes the address)\n";
 
@@ -138,6 +140,22 @@ int Call(std::span<const std::string_view> args) {
   return 0;
 }
 
+// Every connection holds a descriptor, and so does each worker (two) and a
+// few files: raises the soft limit as far as that needs, which the hard limit
+// allows without privileges (a common soft default, 1024, would otherwise cap
+// the connections below their limit), and says so when even the hard limit
+// falls short.
+void FitDescriptorLimit(unsigned connections, unsigned threads) {
+  const rlim_t needed = static_cast<rlim_t>(connections) + 2 * static_cast<rlim_t>(threads) + 32;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= needed) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < needed)
+    std::cerr << "autobridge: only " << limit.rlim_cur << " file descriptors are allowed; "
+              << connections << " connections need " << needed
+              << " (raise LimitNOFILE or ulimit -n)" << std::endl;
+}
+
 int Serve(std::span<const std::string_view> args) {
   std::string listen = "127.0.0.1:8080", fastCgi, error;
   bool listenGiven = false;
@@ -188,6 +206,8 @@ int Serve(std::span<const std::string_view> args) {
   TListenAddress address;
   if (serveHttp && !ParseListenAddress(listen, address, error)) return Usage(error);
 
+  FitDescriptorLimit(http.ConnectionLimit, http.Threads);
+
   // Signals are taken by sigwait below; the worker threads inherit the mask,
   // so a stop request never interrupts a call. A peer that goes away must not
   // kill the process through SIGPIPE.
@@ -215,7 +235,9 @@ int Serve(std::span<const std::string_view> args) {
     options.TimeoutSeconds = http.TimeoutSeconds;
     options.ConnectionLimit = http.ConnectionLimit;
     if (!fastCgiFront.Start(fastCgi, options, error)) return Fail(error);
-    std::cerr << "autobridge: serving FastCGI on " << fastCgi << std::endl;
+    std::cerr << "autobridge: serving FastCGI on "
+              << (fastCgi == kActivatedSocket ? "the socket the service manager passed" : fastCgi)
+              << std::endl;
   }
   int received = 0;
   sigwait(&stopSignals, &received);

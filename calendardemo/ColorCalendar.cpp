@@ -1,8 +1,12 @@
 #include "ColorCalendar.h"
 
+#include <QColor>
+#include <algorithm>
+#include <cmath>
+
 #include "SysUtils.h"
 
-using namespace lp;
+namespace lp {
 
 namespace {
 bool IsTableDay(int Day) {
@@ -91,9 +95,93 @@ void TColorCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawS
   TCanvas *canvas = Canvas();
   const String text = CellText(ACol, ARow);
   canvas->FillRect(ARect);
+  KeepTextReadable(ACol, ARow);
   // Integer division truncates toward zero, so a text wider than its cell
   // starts left of the cell; it is deliberately not clipped.
   const int x = ARect.Left + (ARect.Width() - canvas->TextWidth(text)) / 2;
   const int y = ARect.Top + (ARect.Height() - canvas->TextHeight(text)) / 2;
   canvas->TextOut(x, y, text);
 }
+
+namespace {
+String ColorWords(TColor Color) {
+  static const struct {
+    TColor Color;
+    const char *Name;
+  } named[] = {
+      {clBlack, "black"},   {clMaroon, "maroon"},   {clGreen, "green"}, {clOlive, "olive"},
+      {clNavy, "navy"},     {clPurple, "purple"},   {clTeal, "teal"},   {clGray, "grey"},
+      {clSilver, "silver"}, {clRed, "red"},         {clLime, "lime"},   {clYellow, "yellow"},
+      {clBlue, "blue"},     {clFuchsia, "fuchsia"}, {clAqua, "aqua"},   {clWhite, "white"}};
+  for (const auto &n : named)
+    if (n.Color == Color) return QString::fromLatin1(n.Name);
+  const QColor c = ColorToQColor(Color);
+  return QStringLiteral("red %1, green %2, blue %3").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+String PatternWords(TBrushStyle Style) {
+  switch (Style) {
+  case bsSolid:
+    return QStringLiteral("solid");
+  case bsClear:
+    return QStringLiteral("no fill");
+  case bsHorizontal:
+    return QStringLiteral("horizontal lines");
+  case bsVertical:
+    return QStringLiteral("vertical lines");
+  case bsFDiagonal:
+    return QStringLiteral("diagonal lines falling");
+  case bsBDiagonal:
+    return QStringLiteral("diagonal lines rising");
+  case bsCross:
+    return QStringLiteral("cross-hatch");
+  case bsDiagCross:
+    return QStringLiteral("diagonal cross-hatch");
+  }
+  return String();
+}
+} // namespace
+
+String TColorCalendar::CellDescription(int ACol, int ARow) const {
+  const int day = DayOfCell(ACol, ARow);
+  if (day < 1) return String();
+  const TBrushStyle style = FDayBrushStyles[Slot(day)];
+  String words = style == bsClear ? PatternWords(style)
+                                  : ColorWords(FDayColors[Slot(day)]) + QStringLiteral(", ") +
+                                        PatternWords(style);
+  if (OnDescribeDay) {
+    auto *self = const_cast<TColorCalendar *>(this);
+    CallGuarded(self, [&] { OnDescribeDay(self, day, words); });
+  }
+  return words;
+}
+
+namespace {
+// WCAG's relative luminance and contrast ratio of two opaque colours.
+double Luminance(const QColor &Color) {
+  auto channel = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(Color.redF()) + 0.7152 * channel(Color.greenF()) +
+         0.0722 * channel(Color.blueF());
+}
+
+double Contrast(const QColor &A, const QColor &B) {
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+} // namespace
+
+void TColorCalendar::KeepTextReadable(int ACol, int ARow) {
+  // A day's solid fill is fixed, the text colour the desktop's: when the two
+  // fall below 4.5:1 (white text of a dark desktop on yellow, black on navy),
+  // the number takes black or white, whichever reads better on the fill.
+  const int day = DayOfCell(ACol, ARow);
+  if (day < 1 || FDayBrushStyles[Slot(day)] != bsSolid) return;
+  const QColor fill = ColorToQColor(FDayColors[Slot(day)]);
+  const QColor text = ColorToQColor(Canvas()->Font()->Color());
+  if (Contrast(text, fill) >= 4.5) return;
+  Canvas()->Font()->SetColor(Contrast(Qt::black, fill) >= Contrast(Qt::white, fill) ? clBlack
+                                                                                    : clWhite);
+}
+} // namespace lp

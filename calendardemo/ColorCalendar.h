@@ -2,11 +2,13 @@
 // fill colour and fill pattern.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Calendar.h"
 
 #include <array>
 
-using namespace lp;
+namespace lp {
 
 // A TCalendar whose day cells are painted from two per-day tables, keyed by
 // day number 1..31 (entry 8 paints whatever day 8 of the month on show is).
@@ -52,6 +54,12 @@ public:
   void NextMonthReset();
   void PrevMonthReset();
 
+  // Words for a day's fill as assistive technology reads them: by default
+  // its colour and pattern ("yellow, solid"; "red, diagonal cross-hatch").
+  // The handler may put its own words (what the colour means) in
+  // Description.
+  std::function<void(TObject *Sender, int Day, String &Description)> OnDescribeDay;
+
 protected:
   // The day number shown in the cell, recomputed from Year, Month and
   // StartOfWeek: 0 for the header row, a value below 1 for the blank cells
@@ -66,9 +74,13 @@ protected:
   // The base's text over the grid's fill, then the cell filled with its own
   // colour and style and its text drawn again, centred and not clipped.
   void DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawState AState) override;
+  String CellDescription(int ACol, int ARow) const override;
 
 private:
   void ResetDays();
+  // Gives the cell's number black or white when the desktop's text colour
+  // reads below 4.5:1 on the day's solid fill.
+  void KeepTextReadable(int ACol, int ARow);
 
   TColor FBaseColor = clWhite;
   TBrushStyle FBaseBrushStyle = bsSolid;
@@ -76,3 +88,7 @@ private:
   std::array<TColor, 31> FDayColors{};
   std::array<TBrushStyle, 31> FDayBrushStyles{};
 };
+
+} // namespace lp
+
+#include "HeaderEnd.h"

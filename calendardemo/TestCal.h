@@ -6,9 +6,9 @@
 namespace lp {
 class TPanel;
 class TButton;
+class TColorCalendar;
 } // namespace lp
 using namespace lp;
-class TColorCalendar;
 
 // The demo's only window: a colour calendar for the current month on a
 // panel across the top, and four buttons below that change month and paint

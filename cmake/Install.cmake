@@ -13,7 +13,12 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(LP_PACKAGE LegacyPort)
-set(LP_INCLUDE_SUBDIR ${CMAKE_INSTALL_INCLUDEDIR}/legacyport)
+# Programs include the layer's headers as <lp/Form.h>: the prefix names the
+# library the way its namespace does, and keeps short names such as Screen.h
+# or Controls.h clear of other libraries' headers. Inside the layer, quoted
+# includes resolve beside each header, so they need no prefix.
+set(LP_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR})
+set(LP_INCLUDE_SUBDIR ${LP_INCLUDE_ROOT}/lp)
 set(LP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${LP_PACKAGE})
 # Automation libraries that autobridge hosts: a directory of their own, as
 # they are loaded by path from the registry, never linked.
@@ -26,9 +31,15 @@ file(RELATIVE_PATH lp_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDI
 set(LP_PROGRAM_RPATH "$ORIGIN/${lp_bin_to_lib}")
 
 # ---------------------------------------------------------------------------
-# The component layer: shared libraries with versioned sonames, their public
-# headers (the top of each folder; detail/ stays private) and the CMake
-# package. Components: "libs" (run time) and "dev" (headers, links, package).
+# The component layer: shared libraries, their public headers (the top of
+# each folder; detail/ stays private) and the CMake package. Components:
+# "libs" (run time) and "dev" (headers, links, package).
+#
+# Compatibility: the classes keep their data members in their public headers,
+# so any change to a class changes the binary interface. Each release
+# therefore has a soname of its own, the whole version (liblp_core.so.1.0),
+# and the CMake package accepts only its exact version: a program runs with
+# the release it was built against and is rebuilt for the next one.
 
 set(LP_EXPORTED_HEADERS)
 
@@ -57,12 +68,12 @@ function(lp_install_library target exportName)
       endif()
     endif()
   endforeach()
-  list(APPEND includes "$<INSTALL_INTERFACE:${LP_INCLUDE_SUBDIR}>")
+  list(APPEND includes "$<INSTALL_INTERFACE:${LP_INCLUDE_ROOT}>")
   set_target_properties(${target} PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${includes}"
     EXPORT_NAME ${exportName}
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR}
+    SOVERSION ${PROJECT_VERSION}
     INSTALL_RPATH "$ORIGIN")
   # Programs that use the headers compile them as this build does.
   set_property(TARGET ${target} APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_20)
@@ -101,9 +112,9 @@ install(EXPORT ${LP_PACKAGE}Targets NAMESPACE ${LP_PACKAGE}:: DESTINATION ${LP_C
   COMPONENT dev)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/dist/${LP_PACKAGE}Config.cmake.in
   ${CMAKE_BINARY_DIR}/dist/${LP_PACKAGE}Config.cmake INSTALL_DESTINATION ${LP_CMAKE_DIR})
-# Same major version, this minor or a later one: what the soname promises.
+# This release only, as the soname says (see "Compatibility" above).
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/dist/${LP_PACKAGE}ConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY ExactVersion)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${LP_PACKAGE}Config.cmake
   ${CMAKE_BINARY_DIR}/dist/${LP_PACKAGE}ConfigVersion.cmake
   DESTINATION ${LP_CMAKE_DIR} COMPONENT dev)
@@ -172,9 +183,10 @@ if(lp_icon_outputs)
   add_custom_target(lp_icons ALL DEPENDS ${lp_icon_outputs})
 endif()
 
-# fieldhub: the docs, and the systemd unit that serves it through autobridge.
-# The unit names absolute paths, so it is written at install time for the
-# prefix being installed to (a private prefix, or /usr in a package).
+# fieldhub: the docs, and the systemd units that serve it through autobridge
+# (over HTTP; over FastCGI on a socket systemd holds). The units name absolute
+# paths, so they are written at install time for the prefix being installed to
+# (a private prefix, or /usr in a package).
 if(TARGET fieldhub AND TARGET autobridge)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fieldhub COMPONENT fieldhub)
   install(FILES bridge/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fieldhub
@@ -182,10 +194,12 @@ if(TARGET fieldhub AND TARGET autobridge)
   install(CODE "
     set(BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     set(AUTOMATIONDIR \"\${CMAKE_INSTALL_PREFIX}/${LP_AUTOMATION_DIR}\")
-    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/autobridge.service\")
-    message(STATUS \"Installing: \${unit}\")
-    configure_file(\"${CMAKE_SOURCE_DIR}/dist/autobridge.service.in\" \"\${unit}\" @ONLY)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+    foreach(name autobridge.service autobridge-fastcgi.socket autobridge-fastcgi.service)
+      set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/\${name}\")
+      message(STATUS \"Installing: \${unit}\")
+      configure_file(\"${CMAKE_SOURCE_DIR}/dist/\${name}.in\" \"\${unit}\" @ONLY)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+    endforeach()
     " COMPONENT fieldhub)
 endif()
 
@@ -221,12 +235,13 @@ set(lp_has_libs FALSE)
 if(LP_EXPORTED_HEADERS)
   set(lp_has_libs TRUE)
   list(APPEND CPACK_COMPONENTS_ALL libs dev)
-  set(CPACK_DEBIAN_LIBS_PACKAGE_NAME liblegacyport${PROJECT_VERSION_MAJOR})
+  # Named after the soname, so two releases' libraries install side by side.
+  set(CPACK_DEBIAN_LIBS_PACKAGE_NAME liblegacyport${PROJECT_VERSION})
   set(CPACK_DEBIAN_LIBS_PACKAGE_SECTION libs)
   # A shlibs file, so packages built on these libraries get their
   # dependency from dpkg-shlibdeps too.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
   set(CPACK_COMPONENT_LIBS_DESCRIPTION
     "component layer of the book review, calendar and toolbar programs\n\
 Shared libraries with a small component model over Qt 6 Widgets: forms, standard \
@@ -266,5 +281,14 @@ window of their own, and a dialog that shows or hides each one.")
 lp_package_component(fieldhub autobridge "web form server over an automation bridge"
   "libfieldhub answers web form submissions with a page listing every field; autobridge \
 hosts it for a web server over HTTP or FastCGI, with a systemd unit.")
+
+# Every package carries the licence as Debian's machine-readable copyright
+# file, where Debian tools and users look for it.
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${component} upper)
+  install(FILES dist/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+    COMPONENT ${component})
+endforeach()
 
 include(CPack)

@@ -55,18 +55,18 @@ Ttest::Ttest() {
                     TwipsToPixels(735));
   connect(exec, &QPushButton::clicked, this, [this] { execClick(); });
 
-  window = new QPlainTextEdit(this);
-  window->setObjectName("window");
-  window->setGeometry(TwipsToPixels(360), TwipsToPixels(240), TwipsToPixels(5895),
-                      TwipsToPixels(2895));
+  windowBox = new QPlainTextEdit(this);
+  windowBox->setObjectName("window");
+  windowBox->setGeometry(TwipsToPixels(360), TwipsToPixels(240), TwipsToPixels(5895),
+                         TwipsToPixels(2895));
 }
 
 void Ttest::execClick() {
   _routines *object = nullptr;
-  if (Failed(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)))) return;
+  if (Failed(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&object)))) return;
   TBStr request(u""), response(u"");
   if (Succeeded(object->DoPost(&request.Ref(), &response.Ref())))
-    window->setPlainText(ToQString(response.View()));
+    windowBox->setPlainText(ToQString(response.View()));
   object->Release();
 }
 

@@ -28,7 +28,9 @@ public:
   Ttest();
 
   QPushButton *exec;
-  QPlainTextEdit *window;
+  // The text box `window` (its object name): a member of that name would hide
+  // QWidget::window(), which every widget's code may call.
+  QPlainTextEdit *windowBox;
 
   // The Click event of `exec`.
   void execClick();

@@ -6,9 +6,9 @@
 
 namespace fieldhub {
 
-// The page for the current FieldNames/FieldValues (see FormFields.h for the
-// lock): eight fixed lines, one line per pair (name, ": ", value, " < BR > "),
-// "</BODY>", and "</HTML>" with no line break after it; lines end in CR LF.
+// The page for the calling thread's current FieldNames/FieldValues: eight
+// fixed lines, one line per pair (name, ": ", value, " < BR > "), "</BODY>",
+// and "</HTML>" with no line break after it; lines end in CR LF.
 // Names and values are HTML-escaped (& < > " ' become entities) so a decoded
 // value can never become markup in the visitor's browser; every other
 // character, NUL, CR and LF included, goes in unchanged.

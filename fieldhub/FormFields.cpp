@@ -11,7 +11,7 @@
 
 namespace fieldhub {
 
-detail::TFieldStore detail::FieldStore;
+thread_local detail::TFieldStore detail::FieldStore;
 
 struct TFieldListAccess {
   static constexpr TFieldList Make(bool values) { return TFieldList(values); }

@@ -18,8 +18,9 @@ public:
 
 // One of the two decoded lists: entry k (from 0) is the name or the value of
 // pair k + 1. Both lists always have the same length, at least 1. The texts
-// live in one buffer shared by both lists and refilled by each decode, so a
-// view is valid only until the next ParseFormFields.
+// live in one buffer per thread shared by both lists and refilled by each
+// decode on that thread, so a view is valid only until that thread's next
+// ParseFormFields, and only on that thread.
 class TFieldList {
 public:
   size_t size() const;
@@ -34,17 +35,18 @@ private:
   bool FValues;
 };
 
-// The decoded pairs of the latest ParseFormFields. Process-wide and unlocked:
-// a caller that may run on several threads holds FieldsLock() (Routines.h)
-// across the decode and every read of the result, as CreateStdResponse does.
+// The decoded pairs of the calling thread's latest ParseFormFields. Each
+// thread has its own lists, so a host that calls from one thread sees the
+// lists of its latest call, and calls on several threads at once need no lock;
+// a thread never sees another thread's fields.
 extern const TFieldList FieldNames;
 extern const TFieldList FieldValues;
 
-// Refills FieldNames/FieldValues from `request` (read only). One left-to-right
-// pass with the decoder's own rules, odd ones included ("+" right after "=" or
-// "&" stays "+", an escape right after "&" is not decoded, a later raw "=" in a
-// value disappears, "%" consumes the next two characters whatever they are,
-// escaped bytes map through Windows-1252).
+// Refills the calling thread's FieldNames/FieldValues from `request` (read
+// only). One left-to-right pass with the decoder's own rules, odd ones
+// included ("+" right after "=" or "&" stays "+", an escape right after "&" is
+// not decoded, a later raw "=" in a value disappears, "%" consumes the next
+// two characters whatever they are, escaped bytes map through Windows-1252).
 // Throws EIntOverflow as described there; the lists then hold what the
 // interrupted pass had put in them.
 void ParseFormFields(std::u16string_view request);

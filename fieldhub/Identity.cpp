@@ -9,7 +9,7 @@ namespace fieldhub {
 // Fixed for the life of the server: clients and registry records name them.
 const GUID LIBID_fieldhub{
     0xeae9fd40, 0x8726, 0x400e, {0xb2, 0x9c, 0x0b, 0x98, 0xbe, 0x26, 0xb6, 0xf3}};
-const IID IID__routines{
+const IID IID_routinesInterface{
     0xf7976428, 0x2c69, 0x4ca5, {0x8f, 0x68, 0x1a, 0x8a, 0x82, 0xc4, 0x6c, 0xe6}};
 const CLSID CLSID_routines{
     0xf08dbd16, 0x767f, 0x4672, {0x80, 0xf2, 0x87, 0x8d, 0x51, 0xd5, 0xfa, 0xf6}};
@@ -38,7 +38,7 @@ constexpr TMethodDesc kMethods[] = {
 };
 
 const TInterfaceDesc kRoutinesInterface{"_routines",
-                                        IID__routines,
+                                        IID_routinesInterface,
                                         1,
                                         0,
                                         TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL |

@@ -16,7 +16,9 @@ using namespace lp;
 namespace fieldhub {
 
 extern const GUID LIBID_fieldhub;
-extern const IID IID__routines;
+// The interface `_routines` (IID_ and its name would give two underscores in a
+// row, which C++ reserves for the implementation).
+extern const IID IID_routinesInterface;
 extern const CLSID CLSID_routines;
 
 inline constexpr DISPID DISPID_CreateStdResponse = 0x6003001C;

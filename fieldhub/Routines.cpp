@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 
 using namespace lp;
@@ -48,7 +49,7 @@ public:
 
   HRESULT QueryInterface(const IID &iid, void **object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__routines) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_routinesInterface) {
       *object = static_cast<_routines *>(this);
       AddRef();
       return S_OK;
@@ -177,16 +178,11 @@ void SetDebugUi(const TDebugUi &ui) {
   gUi = ui;
 }
 
-std::mutex &FieldsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 namespace {
 
 void ShowDebugBoxes(std::u16string_view meth, std::u16string_view request) {
   if (!DebugMode.load(std::memory_order_acquire)) return;
-  // Shown outside the lock: a call waiting for its user must not stop the others.
+  // A call waiting for its user holds nothing the others need.
   if (TDebugUi ui = CurrentUi(); ui.ShowMessage) {
     ui.ShowMessage(std::u16string(u"From Browser (Parameter 1):") + std::u16string(meth));
     ui.ShowMessage(std::u16string(u"From Browser (Parameter 2):") + std::u16string(request));
@@ -203,7 +199,7 @@ char16_t *Characters(BSTR text) {
 // The header block and the page, written by one pass into what MAKE(length)
 // returns (a buffer of `length` characters, or nullptr when memory runs out).
 template <typename TMake> auto BuildResponse(std::u16string_view request, TMake make) {
-  std::lock_guard<std::mutex> lock(FieldsLock());
+  // The thread's own lists: nothing else can decode between these steps.
   ParseFormFields(request);
   const size_t page = FieldPageLength();
   auto response = make(kHeaderBlock.size() + page);

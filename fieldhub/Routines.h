@@ -5,7 +5,6 @@
 #include "Interfaces.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,14 +30,12 @@ struct TDebugUi {
 };
 void SetDebugUi(const TDebugUi &ui);
 
-// Guards FieldNames/FieldValues from one decode to the end of the page built
-// from it.
-std::mutex &FieldsLock();
-
 // The standard response for `request`: in debug mode two message boxes first
 // ("From Browser (Parameter 1):" + meth, "From Browser (Parameter 2):" +
-// request); then, under FieldsLock, the decode and the page, behind the header
-// block "Content-Type: text/html" CR LF CR LF. `meth` reaches only the box.
+// request); then the decode into the calling thread's lists and the page,
+// behind the header block "Content-Type: text/html" CR LF CR LF. `meth`
+// reaches only the box. Safe to call from any number of threads at once: no
+// lock is taken outside debug mode, and a thread's lists are its own.
 // Throws EIntOverflow (nothing is answered) or std::bad_alloc.
 std::u16string CreateStdResponseText(std::u16string_view meth, std::u16string_view request);
 

@@ -6,6 +6,7 @@
 #include "ImageList.h"
 #include "StringList.h"
 #include "TFloatPanel.h"
+#include "ToolbarMenu.h"
 #include "ViewToolbars.h"
 
 #include <QIcon>
@@ -154,6 +155,10 @@ TForm2::TForm2(TComponent *AOwner) : TForm(AOwner) {
   for (TFloatPnl *toolbar : {FloatPnl1, FloatPnl2, FloatPnl3}) toolbar->SetSmallImageList(imgSmall);
 
   Button3->OnClick = Bind(this, &TForm2::Button3Click);
+
+  ToolbarMenu = new TToolbarMenu(this);
+  ToolbarMenu->SetName(QStringLiteral("ToolbarMenu"));
+  for (TFloatPnl *toolbar : {FloatPnl1, FloatPnl2, FloatPnl3}) toolbar->SetPopupMenu(ToolbarMenu);
 }
 
 TForm2::~TForm2() = default;

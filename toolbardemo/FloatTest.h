@@ -11,6 +11,7 @@ class TImageList;
 } // namespace lp
 using namespace lp;
 class TFloatPnl;
+class TToolbarMenu;
 
 // "Demo Form": three toolbars docked at the top, left and bottom edges, and a
 // button that opens the show/hide dialog. Every component is owned by the
@@ -33,6 +34,9 @@ public:
   TFloatPnl *FloatPnl3;
   TImageList *imgSmall;
   TImageList *imgNew;
+  // The toolbars' context menu: showing, hiding, docking and floating them
+  // from the keyboard (and the mouse).
+  TToolbarMenu *ToolbarMenu;
 
   // "Show/Hide Toolbars (Demo)": opens a fresh show/hide dialog, modally.
   void Button3Click(TObject *Sender);

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 using namespace lp;
 
@@ -202,9 +203,8 @@ void TFloatPnl::Loaded() {
 }
 
 void TFloatPnl::TextChanged() {
-  // A new caption does not repaint by itself: Paint blanks and restores the
-  // caption around the panel's own painting, which must not request another
-  // paint each time.
+  // A new caption does not repaint by itself: a floating toolbar shows it at
+  // its next repaint (the panel would repaint at once).
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +247,7 @@ void TFloatPnl::BuildControls() {
     if (FItems->Strings(i).isEmpty()) continue;
     TFlButton item = ReadItem(i);
     if (IsComboKind(item.ComboKind)) {
-      if (auto *combo = dynamic_cast<TComboBox *>(FindComponent(item.Name)))
+      if (auto *combo = dynamic_cast<TComboBox *>(BuiltControl(item.Name)))
         item.Text = combo->Text();
     }
     WriteItem(i, item);
@@ -300,6 +300,7 @@ void TFloatPnl::BuildControls() {
 
 void TFloatPnl::CreateButton(const TFlButton &Item, int X, int Y, bool Hidden) {
   auto *button = new TSpeedButton(this);
+  FBuiltControls.emplace_back(button);
   if (Hidden) button->SetVisible(false);
   button->SetBounds(X, Y, button->Width(), button->Height());
   TBitmap glyph;
@@ -336,6 +337,7 @@ void TFloatPnl::CreateButton(const TFlButton &Item, int X, int Y, bool Hidden) {
 
 void TFloatPnl::CreateCombo(const TFlButton &Item, int X, int Y, int Width) {
   auto *combo = new TComboBox(this);
+  FBuiltControls.emplace_back(combo);
   combo->SetVisible(false);
   combo->SetParent(this);
   combo->SetItems(QStringList());
@@ -455,10 +457,7 @@ void TFloatPnl::TidyDocks() {
 
 void TFloatPnl::Paint() {
   // The panel's own painting without its caption text.
-  const String caption = Caption();
-  SetCaption(String());
-  TCustomPanel::Paint();
-  SetCaption(caption);
+  PaintPanel(false);
   if (FDropPos != dpFloat) return;
 
   // The caption strip of a floating toolbar, above its row of controls.
@@ -471,26 +470,33 @@ void TFloatPnl::Paint() {
   canvas->Pen()->SetColor(clActiveCaption);
   const TRect strip = Rect(Margin, Margin, Width() - Margin, CaptionStrip);
   canvas->Rectangle(strip);
-  canvas->TextRect(strip, Margin + 1, Margin + 1, caption);
+  canvas->TextRect(strip, Margin + 1, Margin + 1, Caption());
+}
+
+TControl *TFloatPnl::BuiltControl(const String &Name) const {
+  if (Name.isEmpty()) return nullptr;
+  for (const QPointer<TControl> &control : FBuiltControls)
+    if (control && control->Name().compare(Name, Qt::CaseInsensitive) == 0) return control.data();
+  return nullptr;
 }
 
 void TFloatPnl::RemoveBuiltControls() {
-  if (FControlEvents == 0) {
-    DestroyComponents();
-    return;
-  }
-  // Deleting the control whose click is still on its way would pull it from
-  // under the code that raised the click.
-  while (ComponentCount() > 0) {
-    TComponent *component = Components(ComponentCount() - 1);
-    RemoveComponent(component);
-    if (auto *control = dynamic_cast<TControl *>(component)) {
-      control->SetVisible(false);
-      control->SetParent(nullptr);
-      control->deleteLater();
-    } else {
-      delete component;
+  // Only what the last build made: a component someone else gave the toolbar
+  // as owner is theirs to keep. Newest first, as an owner deletes.
+  std::vector<QPointer<TControl>> built = std::exchange(FBuiltControls, {});
+  for (auto it = built.rbegin(); it != built.rend(); ++it) {
+    TControl *control = it->data();
+    if (!control) continue;
+    if (FControlEvents == 0) {
+      delete control;
+      continue;
     }
+    // Deleting the control whose click is still on its way would pull it
+    // from under the code that raised the click.
+    RemoveComponent(control);
+    control->SetVisible(false);
+    control->SetParent(nullptr);
+    control->deleteLater();
   }
 }
 

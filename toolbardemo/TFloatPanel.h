@@ -53,7 +53,9 @@ public:
 //
 // Ownership: the toolbar owns Items, every control it builds (destroyed and
 // created anew by each build) and its floating window; the host owns the dock
-// panels. SmallImageList is only referred to and forgotten when it dies.
+// panels. A build replaces only the controls the last build made: another
+// component created with the toolbar as owner stays until the toolbar goes. SmallImageList is only
+// referred to and forgotten when it dies.
 //
 // Docking: the host (the toolbar's parent at its first docking step, then
 // fixed) gets at most four dock panels named "FloatDockLeft",
@@ -197,6 +199,8 @@ private:
   // them is raising its event (a handler that rebuilds the toolbar), hidden,
   // taken from owner and parent, and deleted once that event is done.
   void RemoveBuiltControls();
+  // The control of the last build named Name (in any letter case), or null.
+  TControl *BuiltControl(const String &Name) const;
   void CreateButton(const TFlButton &Item, int X, int Y, bool Hidden);
   void CreateCombo(const TFlButton &Item, int X, int Y, int Width);
   void DockAt(TDropPosition Edge);
@@ -211,6 +215,9 @@ private:
   void WatchScreen(QScreen *Screen);
 
   TRect FLastOutline;
+  // The controls of the last build, in creation order (null once deleted by
+  // someone else).
+  std::vector<QPointer<TControl>> FBuiltControls;
   // How many events of built controls are being raised right now.
   int FControlEvents = 0;
   QPointer<TWinControl> FHostControl;

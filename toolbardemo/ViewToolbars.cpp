@@ -45,6 +45,8 @@ TViewToolbarsDlg::TViewToolbarsDlg(TComponent *AOwner) : TForm(AOwner) {
   cmdClose = CreateControl<TButton>(this, "cmdClose", this, 242, 4, 77, 25);
   cmdClose->SetCaption("&Close");
   cmdClose->SetModalResult(mrOk);
+  // Escape closes the dialog as the button does: it has nothing to cancel.
+  cmdClose->SetCancel(true);
 }
 
 TViewToolbarsDlg::~TViewToolbarsDlg() = default;

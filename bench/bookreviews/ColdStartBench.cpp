@@ -1,37 +1,40 @@
-// The cold start of the review window: from the start of a fresh process to
-// the first paint of the window, on a small and a large table in one run.
+// The cold start a user pays: from the start of the real bookreviews process
+// to the review window's first paint on a real X display, with the table
+// file's pages evicted from the page cache before each start.
 //
 //   bookreviews_cold_bench SMALLDIR LARGEDIR [ROUNDS]
 //
-// Each round starts this program anew for each table (alternating, so both
-// meet the same machine state), as a child that does what bookreviews' main
-// does (the application object, the window created and shown, read-only mode)
-// and reports the moment its window's first paint has finished. The time runs
-// from just before the fork to that moment, on the system-wide monotonic
-// clock. Offscreen, so no display is needed.
+// DISPLAY must name a display with a window manager (run.sh starts Xvfb and
+// openbox). Each DIR holds a tomeview.db. For each table the benchmark makes
+// a private program directory (a copy of bookreviews beside a link to the
+// table, the build's libraries beside it), so the program finds the table as
+// an installed copy would. Each round starts the program once per table,
+// alternating, read-only mode (as from the desktop menu), with the table's
+// pages dropped first (posix_fadvise POSIX_FADV_DONTNEED on the file: pages
+// of a file nobody is writing are clean, so they go). The probe preloaded into
+// the program (libbookreviews_paint_probe.so) reports when the review
+// window's first paint is done; the time runs from just before the fork, on
+// the system-wide monotonic clock. The splash shows as usual.
 //
-// Prints: small_records, large_records, small_cold_ms, large_cold_ms (medians
-// of ROUNDS, default 7), small_cold_min_ms, large_cold_min_ms.
-#include "Application.h"
+// Prints: small_cold_ms, large_cold_ms (medians of ROUNDS, default 7),
+// small_cold_min_ms, large_cold_min_ms, and the two figures as ratios:
+// cold_ratio (1M over 1k, target at most 1.3) and cold_budget_ratio (1M over
+// its 300 ms budget, target at most 1).
 #include "BenchUtil.h"
-#include "Books.h"
-#include "DataSet.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-using namespace lp;
 
 using namespace bench;
 
@@ -43,85 +46,66 @@ double MonotonicMs() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// Reports once the window has painted. Its controls cover the form, so the
-// first paint may reach any widget of the window; Qt paints all of them in one
-// pass, and the report waits for the loop's next turn, after that pass.
-class TFirstPaint : public QObject {
-public:
-  TFirstPaint(QWidget *window, int records) : FWindow(window), FRecords(records) {}
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (event->type() == QEvent::Paint && !FSeen && widget && widget->window() == FWindow) {
-      FSeen = true;
-      QTimer::singleShot(0, [this] {
-        std::printf("painted_ms=%.3f records=%d\n", MonotonicMs(), FRecords);
-        std::fflush(stdout);
-        std::_Exit(0); // the figure is taken; tearing down is not part of it
-      });
-    }
-    return false;
-  }
-
-private:
-  QWidget *FWindow;
-  int FRecords;
-  bool FSeen = false;
-};
-
-int Child(int argc, char **argv, const char *dir) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtimeDir;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-    qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-  TBookStartup startup{QString(), QString::fromLocal8Bit(dir) + "/bookreviews"};
-  SetProcessStartupForTesting(&startup);
-  // As bookreviews' main does.
-  TApplication application(argc, argv);
-  application.Initialize();
-  TBookForm *bookForm = nullptr;
-  application.CreateForm(bookForm);
-  TFirstPaint watch(bookForm, bookForm->Table1->Active() ? bookForm->Table1->RecordCount() : -1);
-  QCoreApplication::instance()->installEventFilter(&watch);
-  return application.Run();
+// Drops the file's pages from the page cache; false when it cannot.
+bool Evict(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return ok;
 }
 
-struct TStart {
-  double Ms = -1;
-  int Records = -1;
-};
+// A private program directory ROOT/bin with a copy of the program and a link
+// to the table, and ROOT/lib, the build's libraries (the program's run path
+// is $ORIGIN/../lib). Returns the program's path, or "" on failure.
+QString MakeProgramDir(const QString &root, const QString &tableDir) {
+  const QString bin = root + "/bin";
+  if (!QDir().mkpath(bin)) return {};
+  const QString program = bin + "/bookreviews";
+  if (!QFile::copy(BOOKREVIEWS_PATH, program) ||
+      !QFile::setPermissions(program, QFile::permissions(BOOKREVIEWS_PATH)))
+    return {};
+  const QString libs = QFileInfo(QString(BOOKREVIEWS_PATH)).absolutePath() + "/../lib";
+  if (!QFile::link(QFileInfo(libs).canonicalFilePath(), root + "/lib")) return {};
+  const QString table = QFileInfo(tableDir + "/tomeview.db").canonicalFilePath();
+  if (table.isEmpty() || !QFile::link(table, bin + "/tomeview.db")) return {};
+  return program;
+}
 
-// Starts this program as a child on DIR; the time from the fork to its report.
-TStart ColdStart(const char *self, const char *dir) {
-  int out[2];
-  if (pipe(out) != 0) return {};
+// One start of the program with a cold table: milliseconds from the fork to
+// the end of the review window's first paint, or -1.
+double ColdStart(const QString &program, const QString &table) {
+  if (!Evict(table)) return -1;
+  int report[2];
+  if (pipe(report) != 0) return -1;
+  const std::string path = QFile::encodeName(program).toStdString();
+  const std::string fd = std::to_string(report[1]);
   const double start = MonotonicMs();
-  pid_t child = fork();
+  const pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execl(self, self, "--child", dir, static_cast<char *>(nullptr));
+    close(report[0]);
+    setenv("LD_PRELOAD", PAINT_PROBE_PATH, 1);
+    setenv("LP_PAINT_FD", fd.c_str(), 1);
+    execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
-  close(out[1]);
+  close(report[1]);
   std::string text;
-  char buffer[256];
+  char buffer[128];
   ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+  while ((n = read(report[0], buffer, sizeof buffer)) > 0)
     text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  waitpid(child, nullptr, 0);
-  TStart result;
-  double painted = 0;
-  if (std::sscanf(text.c_str(), "painted_ms=%lf records=%d", &painted, &result.Records) == 2)
-    result.Ms = painted - start;
-  return result;
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  long long painted = 0;
+  if (std::sscanf(text.c_str(), "painted_ns=%lld", &painted) != 1) return -1;
+  return static_cast<double>(painted) / 1e6 - start;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && std::string(argv[1]) == "--child") return Child(argc, argv, argv[2]);
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr, "usage: bookreviews_cold_bench SMALLDIR LARGEDIR [ROUNDS]\n");
     return 2;
@@ -131,30 +115,40 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bookreviews_cold_bench: ROUNDS must be 1 to 100\n");
     return 2;
   }
-  // The program's own file, so the child runs the same code.
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return 1;
-  self[length] = '\0';
-
-  std::vector<double> small, large;
-  int smallRecords = -1, largeRecords = -1;
-  for (int round = 0; round < rounds; ++round) {
-    TStart s = ColdStart(self, argv[1]);
-    TStart l = ColdStart(self, argv[2]);
-    if (s.Ms < 0 || l.Ms < 0) {
-      std::fprintf(stderr, "bookreviews_cold_bench: a child reported no paint\n");
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "bookreviews_cold_bench: needs an X display (DISPLAY)\n");
+    return 2;
+  }
+  QTemporaryDir work;
+  const QString tables[2] = {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
+  QString programs[2];
+  for (int i = 0; i < 2; ++i) {
+    programs[i] = MakeProgramDir(work.path() + (i ? "/large" : "/small"), tables[i]);
+    if (programs[i].isEmpty()) {
+      std::fprintf(stderr, "bookreviews_cold_bench: cannot prepare a program directory for %s\n",
+                   argv[1 + i]);
       return 1;
     }
-    small.push_back(s.Ms);
-    large.push_back(l.Ms);
-    smallRecords = s.Records;
-    largeRecords = l.Records;
   }
-  std::printf("small_records=%d large_records=%d small_cold_ms=%.3f large_cold_ms=%.3f "
-              "small_cold_min_ms=%.3f large_cold_min_ms=%.3f\n",
-              smallRecords, largeRecords, Median(small), Median(large),
-              *std::min_element(small.begin(), small.end()),
-              *std::min_element(large.begin(), large.end()));
+  // One start each first: the program's own files and libraries come into the
+  // cache as they would for any program started a second time; only the
+  // table stays cold.
+  std::vector<double> times[2];
+  for (int round = -1; round < rounds; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      const int which = round % 2 ? i : 1 - i; // alternate which goes first
+      const double ms = ColdStart(programs[which], tables[which] + "/tomeview.db");
+      if (ms < 0) {
+        std::fprintf(stderr, "bookreviews_cold_bench: the program reported no first paint\n");
+        return 1;
+      }
+      if (round >= 0) times[which].push_back(ms);
+    }
+  }
+  const double small = Median(times[0]), large = Median(times[1]);
+  std::printf("small_cold_ms=%.3f large_cold_ms=%.3f small_cold_min_ms=%.3f "
+              "large_cold_min_ms=%.3f cold_ratio=%.3f cold_budget_ratio=%.3f\n",
+              small, large, *std::min_element(times[0].begin(), times[0].end()),
+              *std::min_element(times[1].begin(), times[1].end()), large / small, large / 300.0);
   return 0;
 }

@@ -7,8 +7,9 @@
 # When the window is built, the same figures through it (bookreviews_window_bench:
 # window creation to the first display, and a navigator Next press), read-only
 # mode, offscreen; and the cold start a user pays (bookreviews_cold_bench: from
-# the start of a fresh process to the window's first paint, median of 9 starts
-# alternating between the tables).
+# the start of the real program to the review window's first paint on a
+# private Xvfb display with openbox, the table file's pages evicted before each
+# start; median of 9 starts alternating between the tables).
 # Targets at 1M: open <= 0.3 s, step <= 0.1 ms median, step 1M/1k <= 2, memory <= 60 MB;
 # cold start <= 300 ms and at most 1.3 x the 1k one.
 # The tables are made once by `tomeview sample --count` and kept in
@@ -17,8 +18,8 @@ set -euo pipefail
 : "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
 bench=$LP_BUILD_DIR/bench-bin/bookreviews_table_bench
 tomeview=$LP_BUILD_DIR/bin/tomeview
-# The "v3" changes whenever the tool's schema does, so stale tables are not reused.
-data=$LP_BUILD_DIR/bench-data/bookreviews-v3
+# The "v5" changes whenever the tool's schema does, so stale tables are not reused.
+data=$LP_BUILD_DIR/bench-data/bookreviews-v5
 
 table() { # table NAME COUNT -> directory holding a complete table of COUNT reviews
   local dir=$data/$1
@@ -42,7 +43,10 @@ if [ -x "$window" ]; then
   wlarge=$("$window" "$dir1m" 2>/dev/null)
 fi
 if [ -x "$cold" ]; then
-  wcold=$("$cold" "$dir1k" "$dir1m" 9 2>/dev/null)
+  # A private display of its own, as a user's desktop: Xvfb and openbox.
+  source "$(dirname "$0")/../../scripts/xsession.sh"
+  lp_start_x 1280x1024
+  wcold=$("$cold" "$dir1k" "$dir1m" 9)
 fi
 get() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
@@ -55,7 +59,8 @@ awk -v so="$(get "$small" open_ms)" -v lo="$(get "$large" open_ms)" \
     -v wss="$(get "$wsmall" window_step_us)" -v wls="$(get "$wlarge" window_step_us)" \
     -v wmem="$(get "$wlarge" vmhwm_mb)" \
     -v cs="$(get "$wcold" small_cold_ms)" -v cl="$(get "$wcold" large_cold_ms)" \
-    -v csm="$(get "$wcold" small_cold_min_ms)" -v clm="$(get "$wcold" large_cold_min_ms)" '
+    -v csm="$(get "$wcold" small_cold_min_ms)" -v clm="$(get "$wcold" large_cold_min_ms)" \
+    -v cr="$(get "$wcold" cold_ratio)" -v cb="$(get "$wcold" cold_budget_ratio)" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
 BEGIN {
   printf "%-34s %12s %12s %10s\n", "figure", "1k", "1M", "1M/1k"
@@ -73,7 +78,7 @@ BEGIN {
     printf "%-34s %12s %12.1f\n", "window: peak memory (MB)", "", wmem
   }
   if (cl != "") {
-    printf "%-34s %12.3f %12.3f %10.2f\n", "cold start to first paint (ms)", cs, cl, cl / cs
+    printf "%-34s %12.3f %12.3f %10.2f\n", "cold start to first paint (ms)", cs, cl, cr
     printf "%-34s %12.3f %12.3f %10.2f\n", "cold start, fastest (ms)", csm, clm, clm / csm
   }
   print ""
@@ -88,8 +93,8 @@ BEGIN {
     printf "window memory at 1M <= 60 MB:     %8.1f MB  %s\n", wmem, verdict(wmem <= 60)
   }
   if (cl != "") {
-    printf "cold start at 1M <= 300 ms:       %8.1f ms  %s\n", cl, verdict(cl <= 300)
-    printf "cold start ratio 1M/1k <= 1.3:    %8.2f     %s\n", cl / cs, verdict(cl / cs <= 1.3)
+    printf "cold start 1M / 300 ms <= 1:      %8.2f     %s\n", cb, verdict(cb <= 1)
+    printf "cold start ratio 1M/1k <= 1.3:    %8.2f     %s\n", cr, verdict(cr <= 1.3)
   }
 }'
 

@@ -1,141 +1,109 @@
 #!/usr/bin/env bash
-# HTTP throughput of `autobridge serve` calling fieldhub, as a ratio to nginx
-# serving a fixed page of the same size, measured side by side in one run:
-# wrk, keep-alive, 64 connections, the same 59-byte form POST to both.
-# Both servers get the same number of threads (half the cores; wrk gets the rest).
-# Target: autobridge at least 0.8 of nginx's requests per second.
+# Throughput and tail latency of `autobridge serve` calling fieldhub, as ratios
+# to nginx serving the same bytes as a static file, measured side by side in
+# one run: wrk --latency, keep-alive, 64 connections, a GET of
+# /fieldhub.routines/DoGet with the 59-byte form as its query, every answer
+# checked against the expected page (check.lua). nginx serves the page from a
+# file at that path (the query is ignored) with sendfile and an open-file
+# cache: the cheapest way a web server hands out these bytes from disk. Both
+# servers get the same number of threads (half the cores; wrk gets the rest).
+# Targets: at least 0.8 of nginx's requests per second, and a 99th percentile
+# latency at most nginx's (ratio <= 1.00).
 set -euo pipefail
-: "${LP_BUILD_DIR:?set LP_BUILD_DIR to a build directory (scripts/bench does)}"
-here=$(cd "$(dirname "$0")" && pwd)
-bridge=$LP_BUILD_DIR/bin/autobridge
-duration=${BENCH_SECONDS:-4}
-rounds=${BENCH_ROUNDS:-3}
+source "$(dirname "$0")/lib.sh"
+rounds=${BENCH_ROUNDS:-5}
 cores=$(nproc)
 threads=$(( cores / 2 > 0 ? cores / 2 : 1 ))
+clients=$(( cores - threads > 0 ? cores - threads : 1 ))
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export AUTOMATION_REGISTRY=$tmp/registry
-"$bridge" register "$LP_BUILD_DIR/lib/libfieldhub.so"
+form='name=John+Smith&city=K%F6ln&comment=Good+day+to+you&age=427'
+printf '%s' "$form" >"$tmp/form"
+"$LP_BUILD_DIR/test-bin/lp_expected_page" 'name: John Smith' 'city: Köln' \
+  'comment: Good day to you' 'age: 427' >"$tmp/expected"
+export BENCH_FORM=$tmp/form BENCH_EXPECTED=$tmp/expected BENCH_METHOD=GET
+export BENCH_PATH=/fieldhub.routines/DoGet
+size=$(wc -c <"$tmp/expected")
 
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
-  done
-}
-wait_port() {
-  local i
-  for i in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
+start_bridge --threads "$threads"
+bport=$BRIDGE_PORT bridge_pid=$BRIDGE_PID
 
-bport=$(free_port)
-"$bridge" serve --listen "127.0.0.1:$bport" --threads "$threads" 2>"$tmp/bridge.log" &
-bridge_pid=$!
-pids+=("$bridge_pid")
-wait_port "$bport" || { cat "$tmp/bridge.log" >&2; exit 1; }
-
-# The fixed page for nginx: exactly what autobridge answers to the POST, held
-# in nginx's configuration (its fastest way to answer: no file, no redirect).
-body=$(sed -n 's/^wrk.body = "\(.*\)"$/\1/p' "$here/post.lua")
-mkdir -p "$tmp/logs" "$tmp/tmp"
-curl -sS -f -o "$tmp/page" -H 'Content-Type: application/x-www-form-urlencoded' \
-  --data-binary "$body" "http://127.0.0.1:$bport/fieldhub.routines/DoPost"
-size=$(wc -c <"$tmp/page")
-if grep -q '[$]' "$tmp/page"; then echo "the page holds a \$ that nginx would expand" >&2; exit 1; fi
-page=$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e 's/\r$/\\r/' "$tmp/page" | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n/\\n/g')
-
-nport=$(free_port)
-cat >"$tmp/nginx.conf" <<CONF
-daemon off;
-worker_processes $threads;
-pid $tmp/nginx.pid;
-error_log $tmp/logs/error.log warn;
-$([ "$(id -u)" -eq 0 ] && echo "user root;")
-events { worker_connections 1024; }
-http {
-  access_log off;
-  keepalive_requests 100000000;
-  client_body_temp_path $tmp/tmp/body;
-  proxy_temp_path $tmp/tmp/proxy;
-  fastcgi_temp_path $tmp/tmp/fastcgi;
-  uwsgi_temp_path $tmp/tmp/uwsgi;
-  scgi_temp_path $tmp/tmp/scgi;
-  default_type "text/html; charset=utf-8";
-  server {
-    listen 127.0.0.1:$nport;
-    location / { return 200 "$page"; }
+mkdir -p "$tmp/logs" "$tmp/tmp" "$tmp/www/fieldhub.routines"
+cp "$tmp/expected" "$tmp/www/fieldhub.routines/DoGet"
+# start_nginx: nginx on a free port serving the page as a file; sets nport and
+# nginx_pid, and fails when nginx does not answer there (another process may
+# take the port between the check and the bind).
+start_nginx() {
+  nport=$(free_port)
+  cat >"$tmp/nginx.conf" <<CONF
+  daemon off;
+  worker_processes $threads;
+  pid $tmp/nginx.pid;
+  error_log $tmp/logs/error.log warn;
+  $([ "$(id -u)" -eq 0 ] && echo "user root;")
+  events { worker_connections 1024; }
+  http {
+    access_log off;
+    keepalive_requests 100000000;
+    sendfile on;
+    tcp_nopush on;
+    open_file_cache max=16;
+    client_body_temp_path $tmp/tmp/body;
+    proxy_temp_path $tmp/tmp/proxy;
+    fastcgi_temp_path $tmp/tmp/fastcgi;
+    uwsgi_temp_path $tmp/tmp/uwsgi;
+    scgi_temp_path $tmp/tmp/scgi;
+    default_type "text/html; charset=utf-8";
+    server {
+      listen 127.0.0.1:$nport;
+      root $tmp/www;
+    }
   }
-}
 CONF
-nginx -p "$tmp" -c "$tmp/nginx.conf" 2>"$tmp/nginx.log" &
-nginx_pid=$!
-pids+=("$nginx_pid")
-wait_port "$nport" || { cat "$tmp/nginx.log" "$tmp/logs/error.log" >&2; exit 1; }
-nsize=$(curl -sS -f -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "$body" \
-  "http://127.0.0.1:$nport/fieldhub.routines/DoPost" | wc -c)
-[ "$nsize" -eq "$size" ] || { echo "nginx page is $nsize bytes, autobridge's $size" >&2; exit 1; }
-
-# cpu_ticks PID...: user + system clock ticks used so far by the processes.
-cpu_ticks() {
-  local pid sum=0
-  for pid in "$@"; do sum=$((sum + $(awk '{ print $14 + $15 }' "/proc/$pid/stat"))); done
-  echo "$sum"
+  nginx -p "$tmp" -c "$tmp/nginx.conf" 2>"$tmp/nginx.log" &
+  nginx_pid=$!
+  pids+=("$nginx_pid")
+  wait_port "$nport" && kill -0 "$nginx_pid" 2>/dev/null
 }
-
-# run_wrk PORT PID...: "REQUESTS_PER_S CPU_US_PER_REQUEST" of one wrk run
-# against the server whose processes are PID...; fails on socket errors or
-# answers other than 2xx.
-run_wrk() {
-  local port=$1 out before after requests rps; shift
-  before=$(cpu_ticks "$@")
-  out=$(wrk -t"$threads" -c64 -d"${duration}s" -s "$here/post.lua" "http://127.0.0.1:$port")
-  after=$(cpu_ticks "$@")
-  if grep -q -e 'Non-2xx' -e 'Socket errors' <<<"$out"; then
-    echo "$out" >&2
-    return 1
-  fi
-  rps=$(sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' <<<"$out")
-  requests=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' <<<"$out")
-  awk -v r="$rps" -v n="$requests" -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { printf "%s %.2f\n", r, t / hz * 1e6 / n }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+for attempt in 1 2 3 4 5; do
+  start_nginx && break
+  [ "$attempt" -lt 5 ] || { cat "$tmp/nginx.log" "$tmp/logs/error.log" >&2; exit 1; }
+done
+for port in "$bport" "$nport"; do
+  curl -sS -f -o "$tmp/answer" "http://127.0.0.1:$port$BENCH_PATH?$form"
+  cmp -s "$tmp/answer" "$tmp/expected" || { echo "port $port answers otherwise" >&2; exit 1; }
+done
 
 # Warm both up, then alternate so that a busy moment of the machine falls on
 # both alike; each side's figure is the median of its rounds.
-wrk -t1 -c64 -d1s -s "$here/post.lua" "http://127.0.0.1:$bport" >/dev/null
-wrk -t1 -c64 -d1s -s "$here/post.lua" "http://127.0.0.1:$nport" >/dev/null
+wrk -t1 -c64 -d1s -s "$bench_here/check.lua" "http://127.0.0.1:$bport" >/dev/null
+wrk -t1 -c64 -d1s -s "$bench_here/check.lua" "http://127.0.0.1:$nport" >/dev/null
 nginx_pids=("$nginx_pid" $(pgrep -P "$nginx_pid"))
-bridge_runs=() nginx_runs=() bridge_cpu=() nginx_cpu=()
+b_rps=() n_rps=() b_p99=() n_p99=() b_cpu=() n_cpu=()
 for round in $(seq "$rounds"); do
-  read -r rps cpu < <(run_wrk "$bport" "$bridge_pid")
-  bridge_runs+=("$rps") bridge_cpu+=("$cpu")
-  read -r rps cpu < <(run_wrk "$nport" "${nginx_pids[@]}")
-  nginx_runs+=("$rps") nginx_cpu+=("$cpu")
+  figures=$(wrk_round "$bport" "$clients" "$bridge_pid")
+  read -r r p c <<<"$figures"
+  b_rps+=("$r") b_p99+=("$p") b_cpu+=("$c")
+  figures=$(wrk_round "$nport" "$clients" "${nginx_pids[@]}")
+  read -r r p c <<<"$figures"
+  n_rps+=("$r") n_p99+=("$p") n_cpu+=("$c")
 done
-bridge_rps=$(printf '%s\n' "${bridge_runs[@]}" | median)
-nginx_rps=$(printf '%s\n' "${nginx_runs[@]}" | median)
-bridge_us=$(printf '%s\n' "${bridge_cpu[@]}" | median)
-nginx_us=$(printf '%s\n' "${nginx_cpu[@]}" | median)
-ratio=$(awk -v a="$bridge_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", a / b }')
-cpu_ratio=$(awk -v a="$bridge_us" -v b="$nginx_us" 'BEGIN { printf "%.2f", b / a }')
-echo "HTTP, keep-alive, 64 connections, 59-byte form POST, $size-byte page, $threads server threads,"
-echo "median of $rounds alternating ${duration}-second rounds:"
-printf '  autobridge + fieldhub  %10.0f requests/s  %6.2f us server CPU per request\n' "$bridge_rps" "$bridge_us"
-printf '  nginx fixed page       %10.0f requests/s  %6.2f us server CPU per request\n' "$nginx_rps" "$nginx_us"
-echo "  ratio $ratio of nginx's requests per second (target >= 0.80)"
-echo "  ratio $cpu_ratio of nginx's requests per CPU second (steadier when the machine is busy)"
-echo "  (rounds, requests/s: autobridge ${bridge_runs[*]}; nginx ${nginx_runs[*]})"
+m() { printf '%s\n' "$@" | median; }
+bridge_rps=$(m "${b_rps[@]}") nginx_rps=$(m "${n_rps[@]}")
+bridge_p99=$(m "${b_p99[@]}") nginx_p99=$(m "${n_p99[@]}")
+bridge_us=$(m "${b_cpu[@]}") nginx_us=$(m "${n_cpu[@]}")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo "HTTP GET, keep-alive, 64 connections, $size-byte page, every answer checked, $threads server"
+echo "threads, wrk $clients threads, median of $rounds alternating ${BENCH_SECONDS:-4}-second rounds."
+echo "Baseline: nginx serving the same bytes as a static file (sendfile, open-file cache)."
+printf '  autobridge + fieldhub  %10.0f requests/s  p99 %8.0f us  %6.2f us server CPU per request\n' \
+  "$bridge_rps" "$bridge_p99" "$bridge_us"
+printf '  nginx static file      %10.0f requests/s  p99 %8.0f us  %6.2f us server CPU per request\n' \
+  "$nginx_rps" "$nginx_p99" "$nginx_us"
+echo "  ratio $(ratio "$bridge_rps" "$nginx_rps") of nginx's requests per second (target >= 0.80)"
+echo "  ratio $(ratio "$bridge_p99" "$nginx_p99") of nginx's p99 latency (target <= 1.00)"
+echo "  ratio $(ratio "$nginx_us" "$bridge_us") of nginx's requests per CPU second (steadier when the machine is busy)"
+echo "  (rounds, requests/s: autobridge ${b_rps[*]}; nginx ${n_rps[*]})"
+echo "  (rounds, p99 us: autobridge ${b_p99[*]}; nginx ${n_p99[*]})"
+
+echo
+"$bench_here/scale.sh"

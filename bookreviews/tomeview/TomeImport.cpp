@@ -1,11 +1,11 @@
 #include "TomeImport.h"
 
 #include "ParadoxTable.h"
+#include "PictureLimits.h"
 #include "ReviewRecord.h"
 #include "TomeSchema.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -151,10 +151,31 @@ private:
   std::chrono::steady_clock::time_point FLast = std::chrono::steady_clock::now();
 };
 
-// Converts one source value for the record field `target`; returns the
-// problem's description when the value breaks the field's rules.
-std::optional<std::string> Convert(const TReviewField &target, const TParadoxValue &value,
-                                   TFieldValue &out) {
+// Checks covers as pictures. Legacy records often share one cover (the same
+// blob referenced by many records): the last cover taken is remembered, so
+// the same bytes are not decoded again for every record that carries them.
+class TCoverCheck {
+public:
+  // Why Bytes cannot be a cover, or nothing when they can.
+  std::optional<std::string> Problem(const std::string &Bytes) {
+    if (!Bytes.empty() && Bytes == FAccepted) return std::nullopt;
+    const TPictureCheck check = CheckPicture(Bytes);
+    if (check.Verdict == pcTooBig) return "the cover is too big: " + check.Reason;
+    if (check.Verdict != pcPicture)
+      return "the cover (" + std::to_string(Bytes.size()) + " bytes) does not decode as a picture";
+    FAccepted = Bytes;
+    return std::nullopt;
+  }
+
+private:
+  std::string FAccepted;
+};
+
+// Converts one source value for the record field `target`, taking over its
+// bytes (a big memo or cover is never copied); returns the problem's
+// description when the value breaks the field's rules.
+std::optional<std::string> Convert(const TReviewField &target, TParadoxValue &&value,
+                                   TFieldValue &out, TCoverCheck &covers) {
   out = TFieldValue();
   if (value.Kind == pvNull) return std::nullopt;
   switch (target.DataType) {
@@ -176,19 +197,15 @@ std::optional<std::string> Convert(const TReviewField &target, const TParadoxVal
     if (length > static_cast<std::size_t>(target.Size))
       return "the text has " + std::to_string(length) + " characters, more than the field's " +
              std::to_string(target.Size);
-    out = value.Data;
+    out = std::move(value.Data);
     return std::nullopt;
   }
   case ftMemo:
-    out = value.Data;
+    out = std::move(value.Data);
     return std::nullopt;
   case ftGraphic: {
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar *>(value.Data.data()),
-                            static_cast<int>(std::min<std::size_t>(value.Data.size(), INT32_MAX))))
-      return "the cover (" + std::to_string(value.Data.size()) +
-             " bytes) does not decode as a picture";
-    out = value.Data;
+    if (auto problem = covers.Problem(value.Data)) return problem;
+    out = std::move(value.Data);
     return std::nullopt;
   }
   default:
@@ -251,6 +268,7 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
   summary.Target = target;
   TProgress progress(options.Progress, table.RecordCount());
   TRecordValues bound(ReviewFieldCount);
+  TCoverCheck covers;
   while (table.Next()) {
     if (gInterrupted) throw std::runtime_error("interrupted; nothing was imported");
     std::uint32_t recNo = table.RecNo();
@@ -261,7 +279,7 @@ TImportSummary ImportTable(const std::string &source, const std::string &directo
         if (sourceOf[t] < 0) {
           bound[static_cast<std::size_t>(t)] = TFieldValue();
         } else if (auto why = Convert(ReviewFields[t], table.Value(sourceOf[t]),
-                                      bound[static_cast<std::size_t>(t)])) {
+                                      bound[static_cast<std::size_t>(t)], covers)) {
           problem = Quoted(source) + ": record " + std::to_string(recNo) + ", field '" +
                     fields[static_cast<std::size_t>(sourceOf[t])].Name + "': " + *why;
         }

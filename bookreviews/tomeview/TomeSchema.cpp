@@ -2,6 +2,7 @@
 
 #include "PgEngine.h"
 #include "ReviewRecord.h"
+#include "SqliteEngine.h"
 #include "SqliteStmt.h"
 
 #include <cerrno>
@@ -69,8 +70,11 @@ std::string Schema() {
   // The index is redundant as a lookup, but a few bytes per record: SQLite
   // reads the table's order (and counts it) from it instead of walking every
   // row with its comments and cover, which makes opening a big table several
-  // times faster.
-  return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n";
+  // times faster. The file keeps its number of records, so an open need not
+  // count them.
+  return sql + "\n);\nCREATE INDEX tomeview_order ON tomeview (RecId);\n" +
+         SqliteRecordCountSchema("tomeview", "RecId") +
+         "INSERT INTO tomeview_count (records) VALUES (0);\n";
 }
 
 // What a failed write of a new table tells the user: which table, why, and that
@@ -225,8 +229,11 @@ TReviewInserter::TReviewInserter(sqlite3 *db) : FDb(db) {
 
 void TReviewInserter::Add(const TRecordValues &values) {
   TSqliteStmt::TReset reset(FInsert);
+  // Bound in place (the values outlive the step and the reset that unbinds
+  // them), so a big memo or cover is not copied once more.
   for (int i = 0; i < ReviewFieldCount; ++i)
-    FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType);
+    FInsert.BindValue(i + 1, values.at(static_cast<std::size_t>(i)), ReviewFields[i].DataType,
+                      false);
   if (FInsert.Step() != SQLITE_DONE) throw ESqliteWriteError(FDb);
 }
 

@@ -28,7 +28,11 @@ using TClock = std::chrono::steady_clock;
 // a body at once, and one buffer per worker, not per connection.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Connections accepted per wake-up before the worker looks at its others.
-constexpr int kAcceptBatch = 64;
+// One, so that a burst of new connections spreads over the workers waiting in
+// epoll: a worker that took all it could (64) once left another with none of
+// a client's 64 connections while the rest carried them, and the answers of
+// the busiest worker made the slow end of the latency.
+constexpr int kAcceptBatch = 1;
 // After a final answer the connection is half-closed and what the peer still
 // sends (the rest of a refused body) is read and dropped, up to this much and
 // within the timeout: closing with unread bytes would reset the connection,
@@ -151,6 +155,13 @@ public:
     Wake();
   }
 
+  // Stops taking connections for good; callable from any thread. The
+  // listener stays open: what it has queued is left for whoever else holds it.
+  void StopAccepting() {
+    FAcceptStopped.store(true, std::memory_order_release);
+    epoll_ctl(FEpoll, EPOLL_CTL_DEL, FListener, nullptr);
+  }
+
   // Asks the thread to end and waits for it.
   void Stop() {
     AskToEnd();
@@ -226,6 +237,7 @@ private:
   }
 
   bool Listen() {
+    if (FAcceptStopped.load(std::memory_order_acquire)) return false;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLEXCLUSIVE;
     event.data.ptr = &FListener;
@@ -312,6 +324,12 @@ private:
   }
 
   void AcceptSome() {
+    // The event may come from before StopAccepting, or from a Listen that
+    // raced with it.
+    if (FAcceptStopped.load(std::memory_order_acquire)) {
+      StopListening();
+      return;
+    }
     for (int k = 0; k < kAcceptBatch; ++k) {
       TRank ignored;
       if (AtLimit() && !VictimWorker(ignored)) {
@@ -550,6 +568,7 @@ private:
   int FEpoll = -1;
   int FWake = -1;
   bool FListening = false;
+  std::atomic<bool> FAcceptStopped{false};
   bool FStopping = false; // the stop has begun on this thread
   std::atomic<bool> FStopAsked{false};
   std::atomic<unsigned> FEvictions{0};
@@ -568,6 +587,7 @@ TSocketServer::~TSocketServer() {
 
 bool TSocketServer::Start(int listener, const TSocketServerOptions &options, std::string &error) {
   FListener = listener;
+  FSharedListener = options.SharedListener;
   const unsigned threads = options.Threads ? options.Threads : 1;
   FShared = std::make_unique<TShared>();
   FShared->Limit = std::max(1u, options.ConnectionLimit);
@@ -596,7 +616,11 @@ void TSocketServer::BeginStop() {
   // Shut down rather than closed: the number stays reserved while workers
   // still have it in their epoll sets, yet the kernel refuses new
   // connections at once (TCP and Unix sockets alike) and accept fails.
-  if (FListener >= 0) shutdown(FListener, SHUT_RDWR);
+  // A shared listener must stay usable for the process that shares it.
+  if (FSharedListener)
+    for (auto &worker : FWorkers) worker->StopAccepting();
+  else if (FListener >= 0)
+    shutdown(FListener, SHUT_RDWR);
   for (auto &worker : FWorkers) worker->AskToEnd();
 }
 

@@ -83,6 +83,11 @@ struct TSocketServerOptions {
   // it must be behind a proxy, whose connections all come from one address.
   // Unix-socket peers are never counted.
   unsigned PerAddressLimit = 0;
+  // The listening socket is also held by another process (a service manager
+  // that passed it on). Stopping then only stops accepting: the socket stays
+  // open and connections not yet accepted stay queued for the next process,
+  // instead of being refused as they are for a socket of our own.
+  bool SharedListener = false;
 };
 
 class TSocketServer {
@@ -100,8 +105,9 @@ public:
   // be made; LISTENER is closed and nothing runs then.
   bool Start(int listener, const TSocketServerOptions &options, std::string &error);
 
-  // Stops accepting at once (new connections are refused from here on) and
-  // asks every worker to end: each closes the connections that wait for a
+  // Stops accepting at once (new connections are refused from here on, or
+  // left queued on a shared listener; see TSocketServerOptions) and asks
+  // every worker to end: each closes the connections that wait for a
   // request, lets the call it may be running return, sends every answer it
   // has begun to its end (within the timeout), and then ends. Returns
   // without waiting. Safe to call twice, and before Start.
@@ -123,6 +129,7 @@ private:
 
   TSessionFactory FFactory;
   int FListener = -1;
+  bool FSharedListener = false;
   std::unique_ptr<TShared> FShared; // what the workers count together
   std::vector<std::unique_ptr<TWorker>> FWorkers;
   // Workers whose thread has not ended yet, under FMutex; FEnded is told

@@ -26,6 +26,10 @@ struct TFieldStore {
   size_t End() const { return Bounds[Used - 1]; }
 };
 
-extern TFieldStore FieldStore;
+// Each thread decodes into its own store: a call's decode and the page built
+// from it never meet another thread's, so calls on different threads run at
+// once without a lock, and a host that calls from one thread sees one set of
+// lists as before. A thread's buffers are freed when it ends.
+extern thread_local TFieldStore FieldStore;
 
 } // namespace fieldhub::detail

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "NestedLoop.h"
 #include "ScopedValue.h"
 #include "Screen.h"
 #include "SysUtils.h"
@@ -23,7 +24,7 @@ TApplication *Application = nullptr;
 // TApplication
 
 TApplication::TApplication(int &argc, char **argv) : TComponent(nullptr) {
-  if (!QApplication::instance()) FOwnedApp = new QApplication(argc, argv);
+  if (!QApplication::instance()) FOwnedApp = std::make_unique<QApplication>(argc, argv);
   Install();
 }
 
@@ -35,9 +36,10 @@ void TApplication::Install() {
   Application = this;
   Screen = new TScreen(this);
   FTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const String &Message) {
+  FPreviousReporter = SetExceptionReporter([this](TObject *Sender, const Exception &E) {
+    const String &Message = E.Message();
     if (OnException) {
-      OnException(Sender, Exception(Message));
+      OnException(Sender, E);
     } else if (FShowingException) {
       // An error box runs its own event loop; a handler that fails there
       // again (a paint handler repainting behind the box) would stack boxes
@@ -68,7 +70,7 @@ TApplication::~TApplication() {
   SetExceptionReporter(std::move(FPreviousReporter));
   Screen = nullptr;
   Application = nullptr;
-  delete FOwnedApp;
+  FOwnedApp.reset();
 }
 
 void TApplication::Initialize() {}
@@ -96,7 +98,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents();
+  TNestedLoop().Run([] { QCoreApplication::processEvents(); });
 }
 
 void TApplication::SetTitle(const String &Value) {

@@ -2,7 +2,11 @@
 // standard error box.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Form.h"
+
+#include <memory>
 
 class QApplication;
 
@@ -37,7 +41,9 @@ public:
   int Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Handles the events waiting now and returns.
+  // Handles the events waiting now and returns. Handlers run meanwhile and
+  // may delete anything: a caller that holds components checks them with a
+  // TNestedLoop around the call.
   void ProcessMessages();
 
   TCustomForm *MainForm() const { return FMainForm; }
@@ -71,7 +77,9 @@ private:
   void FormCreated(TCustomForm *Form);
   void Install();
 
-  QApplication *FOwnedApp = nullptr;
+  // The QApplication this object made (null when one existed already); goes
+  // last in the destructor, after every form.
+  std::unique_ptr<QApplication> FOwnedApp;
   TCustomForm *FMainForm = nullptr;
   String FTitle;
   bool FTerminated = false;
@@ -89,3 +97,5 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 extern TApplication *Application;
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // Standard controls: the push button.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QPushButton;
@@ -39,3 +41,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,5 +1,7 @@
 #include "Calendar.h"
 
+#include "Accessible.h"
+
 #include "ScopedValue.h"
 
 #include <QLocale>
@@ -163,7 +165,10 @@ void TCalendar::KeyDown(Word &Key, TShiftState Shift) {
   // The grid's own arrow handling stops at the grid's edge; a calendar moves
   // by days instead, so it goes to the control's key handling directly.
   TCustomControl::KeyDown(Key, Shift);
-  int days = 0;
+  const bool ctrl = Shift & ssCtrl;
+  int days = 0, months = 0;
+  int y = FYear, m = FMonth, d = FDay;
+  const int column = ((FDay - FMonthOffset) % 7 + 7) % 7;
   switch (Key) {
   case VK_LEFT:
     days = -1;
@@ -177,18 +182,84 @@ void TCalendar::KeyDown(Word &Key, TShiftState Shift) {
   case VK_DOWN:
     days = 7;
     break;
+  case VK_PRIOR:
+    months = ctrl ? -12 : -1;
+    break;
+  case VK_NEXT:
+    months = ctrl ? 12 : 1;
+    break;
+  case VK_HOME:
+    // The week's first day (within the month); with Ctrl the month's.
+    d = ctrl ? 1 : std::max(1, FDay - column);
+    break;
+  case VK_END:
+    d = ctrl ? DaysThisMonth() : std::min(DaysThisMonth(), FDay + 6 - column);
+    break;
   default:
     return;
   }
   Key = 0;
   if (FReadOnly) return;
-  TDateTime target = 0;
-  if (!TryEncodeDate(FYear, FMonth, FDay, target)) return;
-  int y = 0, m = 0, d = 0;
-  DecodeDate(target + days, y, m, d);
-  TDateTime check = 0;
-  if (!TryEncodeDate(y, m, d, check)) return; // past the calendar's range
+  if (months != 0) {
+    // Paging by month or year keeps the day number, lowered to the month's
+    // last day; the ends of the calendar's range stop it.
+    const int index = FYear * 12 + (FMonth - 1) + months;
+    y = index / 12;
+    m = index % 12 + 1;
+    if (y < MinYear || y > MaxYear) return;
+    d = std::min(FDay, DaysPerMonth(y, m));
+  } else if (days != 0) {
+    TDateTime target = 0;
+    if (!TryEncodeDate(FYear, FMonth, FDay, target)) return;
+    DecodeDate(target + days, y, m, d);
+    TDateTime check = 0;
+    if (!TryEncodeDate(y, m, d, check)) return; // past the calendar's range
+  }
+  if (y == FYear && m == FMonth && d == FDay) return;
   ChangeDate(y, m, d, true);
+  // A day chosen from the keyboard is chosen as by a click on it.
+  Click();
+}
+
+String TCalendar::CellDescription(int, int) const {
+  return String();
+}
+
+QAccessibleInterface *TCalendar::CreateAccessible() {
+  std::vector<TControlPartAccessible::TPart> parts;
+  for (int r = 0; r < 7; ++r) {
+    for (int c = 0; c < 7; ++c) {
+      TControlPartAccessible::TPart part;
+      part.Role = r == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+      part.Name = [this, c, r] { return CellText(c, r); };
+      part.Description = [this, c, r] {
+        return r == 0 || CellText(c, r).isEmpty() ? String() : CellDescription(c, r);
+      };
+      part.State = [this, c, r] {
+        QAccessible::State s;
+        if (r > 0 && !CellText(c, r).isEmpty()) {
+          s.selectable = true;
+          s.selected = c == Col() && r == Row();
+          s.focused = s.selected && hasFocus();
+        }
+        return s;
+      };
+      part.Rect = [this, c, r] {
+        const TRect cell = CellRect(c, r);
+        return QRect(cell.Left, cell.Top, cell.Width(), cell.Height());
+      };
+      if (r > 0)
+        part.Press = [this, c, r] {
+          if (FReadOnly || CellText(c, r).isEmpty()) return;
+          ChangeDate(FYear, FMonth, CellDayNumber(c, r, FMonthOffset), true);
+          Click();
+        };
+      parts.push_back(std::move(part));
+    }
+  }
+  return new TCompoundAccessible(this, QAccessible::Table, std::move(parts), [this] {
+    return QLocale().standaloneMonthName(FMonth) + u' ' + QString::number(FYear);
+  });
 }
 
 void TCalendar::Resize() {

@@ -1,6 +1,8 @@
 // The month calendar: a cell grid of the days of one month.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Grid.h"
 #include "SysUtils.h"
 
@@ -31,9 +33,14 @@ constexpr int CellDayNumber(int ACol, int ARow, int Offset) {
 //
 // Dates run from 1 January 1 to 31 December 9999. A date change (writing
 // Year, Month, Day or UseCurrentDate, month and year navigation, a click on a
-// day, the arrow keys) recomputes the layout, requests a repaint and raises
+// day, the keys) recomputes the layout, requests a repaint and raises
 // OnChange, in that order; a write that leaves the date as it was does none
 // of this.
+//
+// Keys (none while ReadOnly): the arrows move by a day or a week, Page
+// Up/Down by a month, Ctrl+Page Up/Down by a year, Home/End to the first or
+// last day of the week in the month, Ctrl+Home/End of the month. A day
+// changed from the keyboard raises OnClick after OnChange, as a click does.
 class TCalendar : public TCustomGrid {
 public:
   // Today's month with today current, UseCurrentDate true, StartOfWeek 0,
@@ -98,6 +105,11 @@ public:
   // Raised after every date change (see the class comment).
   TNotifyEvent OnChange;
 
+  // A table named by the month on show ("January 2024"): a header cell per
+  // weekday, then a cell per day slot named by its day number (blank slots
+  // unnamed), the current day selected, each described by CellDescription.
+  QAccessibleInterface *CreateAccessible() override;
+
 protected:
   // Only cells with a day number, and only while ReadOnly is false or the
   // calendar itself moves the current cell.
@@ -115,6 +127,9 @@ protected:
   void Resize() override;
   // Raises OnChange.
   virtual void Change();
+  // Words for what a cell shows beyond its text, for assistive technology
+  // (a colour calendar names its fill); "" by default.
+  virtual String CellDescription(int ACol, int ARow) const;
 
 private:
   void ChangeDate(int AYear, int AMonth, int ADay, bool ClearUseCurrentDate);
@@ -133,3 +148,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

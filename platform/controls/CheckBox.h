@@ -1,6 +1,8 @@
 // TCheckBox: a box with a caption that is ticked or not.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QCheckBox;
@@ -30,3 +32,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

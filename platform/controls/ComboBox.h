@@ -1,6 +1,8 @@
 // The combo box.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

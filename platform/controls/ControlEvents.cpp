@@ -6,11 +6,16 @@
 #include "SysUtils.h"
 #include "detail/KeyMap.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QToolTip>
 
 namespace lp {
@@ -100,6 +105,36 @@ bool TControl::DispatchMouse(QEvent *Event, QWidget *Target) {
   }
 }
 
+bool TControl::PopupKey(QKeyEvent *Event) {
+  const Qt::KeyboardModifiers mods =
+      Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool popupKey = (Event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                        (Event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+  if (!popupKey) return false;
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus || !(focus == this || isAncestorOf(focus))) focus = this;
+  const QPoint at = focus->rect().center();
+  const QPoint global = focus->mapToGlobal(at);
+  // The nearest menu outward from the focus: a control's own, or the editing
+  // menu of a text box that has none of its own, or its containers' menu.
+  for (QWidget *w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (auto *c = dynamic_cast<TControl *>(w)) {
+      if (!c->FPopupMenu) continue;
+      c->FPopupMenu->SetPopupComponent(c);
+      c->FPopupMenu->Popup(global.x(), global.y());
+      return true;
+    }
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+        qobject_cast<QTextEdit *>(w)) {
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, w->mapFrom(focus, at), global,
+                             Event->modifiers());
+      QCoreApplication::sendEvent(w, &menu);
+      return true;
+    }
+  }
+  return true;
+}
+
 bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
   switch (Event->type()) {
   case QEvent::MouseButtonPress:
@@ -130,6 +165,11 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     }
     return false;
   case QEvent::ContextMenu:
+    // The windowing system's own event for the Menu key opens at the mouse
+    // pointer; PopupKey has opened the menu at the focused control already.
+    if (Event->spontaneous() &&
+        static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard)
+      return true;
     if (!FPopupMenu) return false;
     {
       auto *ce = static_cast<QContextMenuEvent *>(Event);
@@ -137,6 +177,17 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
       FPopupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
     }
     return true;
+  // Changes made through Qt's own calls (setParent, setFont) reach the layer
+  // here, so they leave the same state as the layer's calls.
+  case QEvent::ParentAboutToChange:
+    if (Target == this) ParentAboutToChange();
+    return false;
+  case QEvent::ParentChange:
+    if (Target == this) ParentChangeDone();
+    return false;
+  case QEvent::FontChange:
+    if (Target == this) FontSetByQt();
+    return false;
   case QEvent::ApplicationPaletteChange:
     // System colours resolve through the palette; pick up the new one.
     if (Target == this) {
@@ -159,6 +210,9 @@ bool TWinControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
     if (reason == Qt::PopupFocusReason) return false;
     if (Target != this && !IsNativePart(Target)) return false;
+    // The focus moving between parts of one control (the buttons of a radio
+    // group) neither leaves nor enters it.
+    if (Event->type() == QEvent::FocusOut && Focused()) return false;
     // Focus leaving with the window, and coming back with it, is no change
     // inside the form; a control that gets the focus when its form first
     // becomes active is entered.

@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Accessible.h"
+
 #include "Form.h"
 #include "ScopedValue.h"
 #include "SysUtils.h"
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <algorithm>
+#include <utility>
 
 namespace lp {
 
@@ -67,6 +70,7 @@ TControl *FindControl(QWidget *Widget) {
 // TControl
 
 TControl::TControl(TComponent *AOwner) : QWidget(nullptr), TComponent(AOwner) {
+  InstallLayerAccessibility();
   setMouseTracking(true);
   FFont.OnChange = [this](TObject *) {
     if (!FFontFromParent) FParentFont = false;
@@ -104,18 +108,56 @@ void TControl::SetParent(TWinControl *AParent) {
   if (AParent == Parent()) return;
   if (AParent == this)
     throw EInvalidOperation(QStringLiteral("A control cannot have itself as its parent"));
-  const int l = Left(), t = Top(), w = Width(), h = Height();
-  TWinControl *old = Parent();
-  setParent(AParent);
-  if (AParent) {
-    const int inset = AParent->BorderInset();
-    setGeometry(l + inset, t + inset, w, h);
+  // The rest happens where Qt reports the change, so that Qt's own setParent
+  // does the same.
+  {
+    const TScopedValue moving(FSettingParent, true);
+    setParent(AParent);
+  }
+  ShowInParent();
+}
+
+// Qt leaves a moved widget hidden: it hides a shown one before the move and
+// marks one never shown as hidden once the move is done (after its change
+// event), so the show comes after the move.
+void TControl::ShowInParent() {
+  if (FVisible && isHidden() && parentWidget() && !isWindow()) setVisible(true);
+}
+
+// Qt tells of a coming change only when the control has a parent now.
+void TControl::ParentAboutToChange() {
+  FParentMove = TParentMove{true, Parent(), Left(), Top()};
+  ParentChanging();
+}
+
+void TControl::ParentChangeDone() {
+  TParentMove move = std::exchange(FParentMove, TParentMove{});
+  if (!move.Pending) {
+    // From no parent: the place is the widget's own.
+    move.Left = x();
+    move.Top = y();
+  }
+  // Qt hides a shown widget itself before it moves it, and drops the mark of
+  // an explicit hide: that hide was not the control's, whose flag stays.
+  if (FHiddenByQtCall && !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    FVisible = true;
+    VisibleChanged();
+  }
+  FHiddenByQtCall = false;
+  if (TWinControl *parent = Parent()) {
+    const int inset = parent->BorderInset();
+    setGeometry(move.Left + inset, move.Top + inset, width(), height());
     if (FParentColor) ParentColorChanged();
     if (FParentFont) ParentFontChanged();
-    setVisible(FVisible);
   }
-  if (old) old->Realign();
+  // Qt's own setParent: show once Qt has finished the move (SetParent shows
+  // as soon as setParent returns).
+  if (!FSettingParent && FVisible && parentWidget() && !isWindow())
+    QMetaObject::invokeMethod(
+        this, [this] { ShowInParent(); }, Qt::QueuedConnection);
+  if (move.OldParent) move.OldParent->Realign();
   RequestAlign();
+  ParentChanged(move.OldParent);
 }
 
 TPoint TControl::ParentClientOrigin() const {
@@ -172,10 +214,26 @@ TPoint TControl::ScreenToClient(TPoint P) const {
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
-  FVisible = Value;
   // A control without a parent has no window to appear in; it shows when it
   // gets one.
-  if (parentWidget()) setVisible(Value);
+  if (parentWidget()) {
+    setVisible(Value);
+  } else {
+    VisibleSet(Value);
+    FHiddenByQtCall = false;
+  }
+}
+
+void TControl::setVisible(bool Visible) {
+  QWidget::setVisible(Visible);
+  const bool wasVisible = FVisible;
+  VisibleSet(Visible);
+  FHiddenByQtCall = wasVisible && !Visible;
+}
+
+void TControl::VisibleSet(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
   if (FAlign != alNone) RequestAlign();
   VisibleChanged();
 }
@@ -222,13 +280,38 @@ void TControl::ParentColorChanged() {
 }
 
 void TControl::ApplyFont() {
-  setFont(FFont.Handle());
+  {
+    const TScopedValue applying(FApplyingFont, true);
+    setFont(FFont.Handle());
+  }
   QPalette pal = palette();
   const QColor text = ColorToQColor(FFont.Color());
   pal.setColor(QPalette::WindowText, text);
   pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::ButtonText, text);
   setPalette(pal);
+}
+
+// Qt's setFont on this control (our own ApplyFont is not one). A parent's
+// new font reaching the control through Qt changes none of the attributes
+// compared here, which every control sets itself.
+void TControl::FontSetByQt() {
+  if (FApplyingFont) return;
+  const QFont &mine = FFont.Handle();
+  const QFont now = font();
+  if (now.family() == mine.family() && now.pixelSize() == mine.pixelSize() &&
+      now.bold() == mine.bold() && now.italic() == mine.italic() &&
+      now.underline() == mine.underline() && now.strikeOut() == mine.strikeOut())
+    return;
+  TFont taken;
+  taken.Assign(FFont);
+  // The face a stored name maps to keeps that name.
+  if (now.family() != mine.family()) taken.SetName(now.family());
+  const int pixels = now.pixelSize() > 0 ? now.pixelSize() : qRound(now.pointSizeF() * 96.0 / 72.0);
+  taken.SetHeight(-pixels);
+  taken.SetStyle((now.bold() ? fsBold : 0u) | (now.italic() ? fsItalic : 0u) |
+                 (now.underline() ? fsUnderline : 0u) | (now.strikeOut() ? fsStrikeOut : 0u));
+  SetFont(taken);
 }
 
 void TControl::SetParentFont(bool Value) {
@@ -295,20 +378,16 @@ void TControl::Invalidate() {
   update();
 }
 
+// Neither runs the event loop: a handler run from there could delete this
+// control, or whatever the caller holds, under the caller. A window shown
+// before the loop runs was painted by Show already.
 void TControl::Repaint() {
-  if (isWindow() && isVisible()) {
-    // A window shown a moment ago paints once the windowing system has
-    // mapped it; let that happen without taking user input.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
   repaint();
 }
 
 void TControl::Update() {
-  if (isWindow() && isVisible())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // Qt collects the repaints of a window and serves them on the window's
-  // update request.
+  // update request; only that request is served here.
   QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 

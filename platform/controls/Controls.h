@@ -3,10 +3,15 @@
 // owner vs parent, alignment, the layer's properties and event handlers.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "Graphics.h"
 
 #include <QWidget>
+
+class QAccessibleInterface;
+class QKeyEvent;
 
 namespace lp {
 
@@ -139,7 +144,10 @@ public:
   ~TControl() override;
 
   // The container, or null. SetParent moves the widget into the new parent's
-  // client area at the same Left/Top and shows it if Visible.
+  // client area at the same Left/Top and shows it if Visible. Qt's own
+  // setParent does the same (the layer sees the change, not the call), so
+  // both names give one result; only the show waits for the event loop
+  // there, since Qt hides the widget once its move is done.
   TWinControl *Parent() const;
   virtual void SetParent(TWinControl *AParent);
 
@@ -171,10 +179,15 @@ public:
   void SetAlign(TAlign Value);
 
   // The control's own visibility flag (it shows only while its parent shows).
+  // Qt's show(), hide() and setVisible() are the same as Show(), Hide() and
+  // SetVisible(): either updates the flag, and an aligned control's parent
+  // lays its children out again at once.
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool Value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
+  // Qt's entry for show/hide; the layer's flag follows it (see Visible).
+  void setVisible(bool Visible) override;
   // True when this control and every parent up to the window are visible.
   bool Showing() const { return isVisible(); }
 
@@ -189,7 +202,9 @@ public:
   void SetParentColor(bool Value);
 
   // The control's font (owned). Changing it clears ParentFont; with
-  // ParentFont the parent's font is followed.
+  // ParentFont the parent's font is followed. Qt's setFont on the control
+  // counts as SetFont with that font's face, size and style (the colour
+  // stays).
   TFont *Font() { return &FFont; }
   const TFont *Font() const { return &FFont; }
   void SetFont(const TFont &Value) { FFont.Assign(Value); }
@@ -219,16 +234,28 @@ public:
 
   // Requests a repaint; it happens later, in the event loop's paint cycle.
   void Invalidate();
-  // Paints now (pending and new), without waiting for the loop.
+  // Paints now (pending and new), without waiting for the loop. Runs no
+  // event loop (only this control's paint handlers run), so nothing else
+  // can happen under the caller.
   void Repaint();
   void Refresh() { Repaint(); }
-  // Paints now whatever is pending.
+  // Paints now whatever is pending in the window; runs no event loop.
   void Update();
   void BringToFront();
   void SendToBack();
 
   // The form this control is on (the top-level TCustomForm), or null.
   TCustomForm *GetParentForm() const;
+
+  // The control as assistive technology sees it (see Accessible.h); Qt
+  // calls this once, when it first asks, and owns the result. Override to
+  // give another role or the control's drawn parts.
+  virtual QAccessibleInterface *CreateAccessible();
+
+  // Whether Tab stops here: a windowed control with TabStop that can take the
+  // focus now, or a drawn control that takes the focus from the keyboard
+  // (Qt::TabFocus in its focus policy) while it shows and is enabled.
+  virtual bool IsTabStop() const;
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -286,6 +313,12 @@ protected:
   // Stores the visibility flag without touching the widget (a form hides and
   // shows its window itself).
   void StoreVisible(bool Value) { FVisible = Value; }
+  // The parent changes (SetParent or Qt's setParent, seen as Qt's events):
+  // ParentChanging runs before, with the old parent still set; ParentChanged
+  // after, once the control is placed, shown and aligned in the new one.
+  // Overrides call the base.
+  virtual void ParentChanging() {}
+  virtual void ParentChanged(TWinControl * /*OldParent*/) {}
 
   // Mouse releases raise Click (true for drawn controls; hosts of a native
   // widget clear it and raise Click from the widget's own signal).
@@ -295,9 +328,23 @@ protected:
   // guard.
   bool event(QEvent *Event) override;
   bool eventFilter(QObject *Watched, QEvent *Event) override;
+  // Tab and Shift+Tab from any widget of a form walk the form's ring
+  // (TWinControl::SelectNext), not Qt's own focus chain.
+  bool focusNextPrevChild(bool Next) override;
+  // Shift+F10 and the Menu key: opens, at the centre of the focused widget,
+  // the nearest menu outward from it: a control's PopupMenu, the editing
+  // menu of a text box without one, or a container's PopupMenu (the form's
+  // last). True when Event was such a key (used, menu or not).
+  bool PopupKey(QKeyEvent *Event);
 
 private:
   bool DispatchMouse(QEvent *Event, QWidget *Target);
+  // The one place the visibility flag changes, from either API.
+  void VisibleSet(bool Value);
+  void ParentAboutToChange();
+  void ParentChangeDone();
+  void ShowInParent();
+  void FontSetByQt();
   void ApplyColor();
   void ApplyFont();
   void ParentColorChanged();
@@ -321,6 +368,18 @@ private:
   QSize FResizedTo{-1, -1}; // the size Resize last saw
   bool FMousePressed = false;
   bool FDoubleClicked = false;
+  bool FApplyingFont = false;
+  bool FSettingParent = false; // SetParent is moving the widget
+  // The last setVisible hid the shown control: Qt calls it itself before it
+  // moves a widget to another parent, which is no hide of the control's.
+  bool FHiddenByQtCall = false;
+  // Between Qt's notice that the parent is about to change and the change:
+  // the old parent and the place in its client area.
+  struct TParentMove {
+    bool Pending = false;
+    TWinControl *OldParent = nullptr;
+    int Left = 0, Top = 0;
+  } FParentMove;
 };
 
 // ---------------------------------------------------------------------------
@@ -358,18 +417,37 @@ public:
   // Lays out the aligned children now.
   void Realign();
 
+  // Every control inside this one in keyboard order, depth first: of each
+  // windowed control's children, first the drawn ones that take the keyboard
+  // focus in reading order (top to bottom, then left to right), then the
+  // windowed ones in tab order, each followed by what it holds. Stops and
+  // non-stops alike (IsTabStop tells them apart).
+  std::vector<TControl *> TabOrderList() const;
+  // Moves the focus to the next (GoForward) or previous stop of this
+  // control's ring after the focused control, wrapping around at the ends; a
+  // focused control that is no stop (a panel given the focus from code)
+  // counts at its place in TabOrderList. False, with the focus unchanged,
+  // when the ring has no stop.
+  bool SelectNext(bool GoForward);
+  bool IsTabStop() const override;
+
+  // The name assistive technology gives the control (a label that names it
+  // sets its caption here), also on a hosted native widget.
+  void SetAccessibleName(const String &Value);
+
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
-  // Also enters the control at the end of the new parent's tab order.
-  void SetParent(TWinControl *AParent) override;
-
 protected:
   void Loaded() override;
   void Resize() override;
+  // A new parent (either API) also enters the control at the end of the new
+  // parent's tab order; the old form forgets it.
+  void ParentChanging() override;
+  void ParentChanged(TWinControl *OldParent) override;
 
   virtual void DoEnter();
   virtual void DoExit();
@@ -422,10 +500,16 @@ protected:
 private:
   bool DispatchKey(QEvent *Event, QWidget *Target);
   bool IsNativePart(const QWidget *Widget) const;
+  void AppendTabOrder(std::vector<TControl *> &List) const;
+  // Focuses the control (its native widget when it hosts one) for Reason and
+  // makes it the form's active control.
+  void FocusFor(Qt::FocusReason Reason);
   void AlignNow(TControl *Moved);
 
   bool FTabStop = false;
   bool FAligning = false;
+  // The form the control was on, while its parent changes.
+  TWinControl *FFormBeforeMove = nullptr;
   QWidget *FNative = nullptr;
   std::vector<TWinControl *> FTabList;
 };
@@ -499,3 +583,5 @@ TPoint CursorPos();
 TControl *FindControl(QWidget *Widget);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // The standard message boxes.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 namespace lp {
@@ -36,3 +38,5 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
 bool InputQuery(const String &ACaption, const String &APrompt, String &Value);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Button.h"
+#include "NestedLoop.h"
 #include "SysUtils.h"
 #include "detail/FormList.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace lp {
 
@@ -177,45 +179,59 @@ void TCustomForm::PlaceOnScreen() {
 
 void TCustomForm::SetVisible(bool Value) {
   if (Value == Visible() && Value == isVisible()) return;
-  StoreVisible(Value);
-  if (Value) {
+  setVisible(Value);
+}
+
+// Qt's show()/hide() and the layer's SetVisible all come here, so a form
+// shown either way is placed, ordered for Tab and focused alike.
+void TCustomForm::setVisible(bool Visible) {
+  if (Visible && !isVisible()) {
     if (!FPlaced) {
       PlaceOnScreen();
       FPlaced = true;
     }
     ApplyTabOrder();
-    setVisible(true);
-    if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
-  } else {
-    setVisible(false);
   }
-  VisibleChanged();
+  TWinControl::setVisible(Visible);
+  if (Visible && FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
 }
 
 void TCustomForm::Show() {
+  ShowWindow();
+  if (!TNestedLoop::EventLoopRunning()) PaintShown();
+}
+
+void TCustomForm::ShowWindow() {
   SetVisible(true);
   raise();
   activateWindow();
-  PaintShown();
 }
 
-// A window shown before the event loop runs (a splash while the program
+// A window shown before any event loop runs (a splash while the program
 // starts up) would stay blank until the loop runs. The windowing system maps
 // it in its own time, so wait for that -- a bounded time, taking no user
-// input -- and paint it at once.
+// input -- and paint it at once. Once a loop runs it paints the window
+// itself, and waiting there would only let handlers run under the caller.
 void TCustomForm::PaintShown() {
   QWindow *window = windowHandle();
   if (!window) return;
+  // Timers and posted events still run while we wait: one may delete this
+  // form (and its window) under us.
+  TNestedLoop nested({this});
   QTimer wake; // ends each wait below, so the deadline is seen
   wake.start(20);
   QDeadlineTimer deadline(1000);
-  while (isVisible() && !window->isExposed() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::WaitForMoreEvents);
+  while (isVisible() && !window->isExposed() && !deadline.hasExpired()) {
+    nested.Run([] {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::WaitForMoreEvents);
+    });
+    if (!nested.Survived()) return;
+  }
   if (!isVisible() || !window->isExposed()) return;
   repaint();
   // Hands the painted pixels to the windowing system now.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  nested.Run([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 TWinControl *TCustomForm::ActiveControl() const {
@@ -274,41 +290,67 @@ TModalResult TCustomForm::ShowModal() {
   if (Visible() || isVisible() || !Enabled())
     throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
   FModalResult = mrNone;
-  setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
-  FModalLoop = &loop;
-  QPointer<QWidget> alive(this);
-  Show();
+  TNestedLoop nested({this});
+  // Every way out -- a result, a close, the program ending, a throw -- leaves
+  // the form as it was before: no pointer to the finished loop (Close and the
+  // destructor follow it), the rest of the program no longer blocked, the
+  // form hidden. A form that died meanwhile is not touched.
+  class TModalSession {
+  public:
+    TModalSession(TCustomForm *Form, QEventLoop &Loop, const TNestedLoop &Nested)
+        : FForm(Form), FNested(Nested) {
+      FForm->FModalLoop = &Loop;
+      FForm->setWindowModality(Qt::ApplicationModal);
+    }
+    ~TModalSession() {
+      if (!FNested.Survived()) return;
+      FForm->FModalLoop = nullptr;
+      CallGuarded(FForm, [this] { FForm->SetVisible(false); });
+      if (FNested.Survived()) FForm->setWindowModality(Qt::NonModal);
+    }
+    TModalSession(const TModalSession &) = delete;
+    TModalSession &operator=(const TModalSession &) = delete;
+
+  private:
+    TCustomForm *FForm;
+    const TNestedLoop &FNested;
+  };
+  std::optional<TModalSession> session(std::in_place, this, loop, nested);
+  // The modal loop paints the form: no wait for the first paint here.
+  ShowWindow();
   for (;;) {
+    if (!nested.Survived()) return mrCancel;
     // Qt refuses to run a loop (-1) while the program is quitting.
-    const bool refused = FModalResult == mrNone && loop.exec(QEventLoop::DialogExec) == -1;
-    if (!alive) return mrCancel;
+    const bool refused = FModalResult == mrNone &&
+                         nested.Run([&] { return loop.exec(QEventLoop::DialogExec); }) == -1;
+    if (!nested.Survived()) return mrCancel;
     if (refused || (Application && Application->Terminated())) {
       FModalResult = mrCancel;
       break;
     }
     if (FModalResult == mrNone) continue;
     // A modal result closes the form the way Close does, and a handler may
-    // still keep it open.
-    if (!CloseQuery()) {
-      FModalResult = mrNone;
-      continue;
-    }
+    // still keep it open: by answering no, or by throwing, which is reported
+    // (the standard error box) and leaves the form up for another try.
     TCloseAction action = caHide;
-    DoClose(action);
-    if (!alive) return mrCancel;
-    if (action == caNone) {
+    bool closing = false;
+    CallGuarded(this, [&] {
+      if (!CloseQuery()) return;
+      DoClose(action);
+      closing = action != caNone;
+    });
+    if (!nested.Survived()) return mrCancel;
+    if (!closing) {
       FModalResult = mrNone;
       continue;
     }
     if (action == caFree) FReleased = true;
     break;
   }
-  FModalLoop = nullptr;
   const TModalResult result = FModalResult;
-  SetVisible(false);
-  setWindowModality(Qt::NonModal);
-  if (FReleased) deleteLater();
+  session.reset();
+  if (FReleased && nested.Survived()) deleteLater();
   return result;
 }
 

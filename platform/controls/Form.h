@@ -1,6 +1,8 @@
 // Forms: top-level windows built under the loading protocol.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QEventLoop;
@@ -51,15 +53,24 @@ public:
   void SetClientWidth(int Value) override;
   void SetClientHeight(int Value) override;
   void SetVisible(bool Value) override;
+  // Qt's show()/hide() on the form: the same as SetVisible (placed on the
+  // screen the first time, Tab order applied, ActiveControl focused).
+  void setVisible(bool Visible) override;
 
-  // Shows the form (modeless), brings it to the front and paints it before
-  // returning, also before the event loop runs: it waits up to a second for
-  // the windowing system to map the window, handling events meanwhile but no
-  // user input.
+  // Shows the form (modeless) and brings it to the front. Before any event
+  // loop runs (a splash while the program starts up) it also paints the form
+  // before returning: it waits up to a second for the windowing system to map
+  // the window, handling timers and posted events meanwhile but no user
+  // input, and returns at once if one of them deletes the form. Inside a
+  // running loop it never waits: that loop paints the form.
   void Show();
   // Shows the form modally and returns its ModalResult once it is set or the
   // form is closed (mrCancel). Throws EInvalidOperation "Cannot make a
-  // visible window modal" when the form is visible already.
+  // visible window modal" when the form is visible already. A close handler
+  // (OnCloseQuery, OnClose) that throws refuses the close: the error is
+  // reported and the form stays up. Returns mrCancel without touching the
+  // form when it is deleted while it shows. On every way out the form is
+  // hidden and no longer modal.
   TModalResult ShowModal();
   TModalResult ModalResult() const { return FModalResult; }
   // Setting a non-zero value ends a running ShowModal.
@@ -108,6 +119,7 @@ protected:
 private:
   void ApplyWindowFlags();
   void RecordActiveControl(TWinControl *Control);
+  void ShowWindow();
   void PaintShown();
   TPoint FrameSize() const override;
   void PlaceOnScreen();
@@ -149,3 +161,5 @@ template <class T> T *CreateForm(TComponent *AOwner) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // The custom-painted cell grid.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 #include "SysUtils.h"
 
@@ -141,3 +143,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // The picture control.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <memory>
@@ -40,3 +42,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // from by index.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Graphics.h"
 
 #include <QImage>
@@ -71,3 +73,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

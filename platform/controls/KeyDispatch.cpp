@@ -101,6 +101,8 @@ bool TWinControl::DispatchKey(QEvent *Event, QWidget *Target) {
 
   if (IsAltCharacter(ke)) return true;
 
+  if (PopupKey(ke)) return true;
+
   if (form && (key == VK_RETURN || key == VK_ESCAPE)) {
     const bool wantsReturn = key == VK_RETURN && (qobject_cast<QTextEdit *>(Target) ||
                                                   qobject_cast<QPlainTextEdit *>(Target));

@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "Accessible.h"
 #include "SysUtils.h"
 
 #include <QKeySequence>
@@ -25,6 +26,11 @@ void TLabel::SetFocusControl(TWinControl *Value) {
   if (FFocusControl) RemoveFreeNotification(FFocusControl);
   FFocusControl = Value;
   if (FFocusControl) FreeNotification(FFocusControl);
+  NameFocusControl();
+}
+
+void TLabel::NameFocusControl() {
+  if (FFocusControl) FFocusControl->SetAccessibleName(StripAccessKey(Caption()));
 }
 
 void TLabel::Notification(TComponent *AComponent, TOperation Operation) {
@@ -96,6 +102,7 @@ void TLabel::Loaded() {
 
 void TLabel::TextChanged() {
   TGraphicControl::TextChanged();
+  NameFocusControl();
   UpdateAccessKey();
   AdjustBounds();
   Invalidate();

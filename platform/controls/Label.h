@@ -1,6 +1,8 @@
 // The text label.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QShortcut;
@@ -55,6 +57,8 @@ protected:
   unsigned DrawTextFlags() const;
 
 private:
+  // Gives FocusControl this caption as its accessible name.
+  void NameFocusControl();
   void UpdateAccessKey();
   void AccessKeyPressed();
 
@@ -68,3 +72,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

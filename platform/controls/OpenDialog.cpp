@@ -1,9 +1,13 @@
 #include "OpenDialog.h"
 
+#include "NestedLoop.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace lp {
 
@@ -39,28 +43,33 @@ String TOpenDialog::WithDefaultExt(const String &Path) const {
 
 bool TOpenDialog::Execute() {
   // Qt's own dialog rather than the desktop's: the same on every desktop and
-  // reachable by tests through the widget tree.
-  QFileDialog dialog(QApplication::activeWindow(), FTitle);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  // reachable by tests through the widget tree. It is a child of the active
+  // window, which may be deleted while the dialog runs (and the dialog with
+  // it), so it lives on the heap and is watched.
+  QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), FTitle);
+  const auto cleanUp = qScopeGuard([&dialog] { delete dialog.data(); });
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
   const QStringList filters = NameFilters(FFilter);
   if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
+    dialog->setNameFilters(filters);
     const int index = FFilterIndex >= 1 && FFilterIndex <= filters.size() ? FFilterIndex : 1;
-    dialog.selectNameFilter(filters[index - 1]);
+    dialog->selectNameFilter(filters[index - 1]);
   }
   if (!FInitialDir.isEmpty())
-    dialog.setDirectory(FInitialDir);
+    dialog->setDirectory(FInitialDir);
   else if (!FFileName.isEmpty())
-    dialog.setDirectory(QFileInfo(FFileName).absolutePath());
-  if (!FFileName.isEmpty()) dialog.selectFile(QFileInfo(FFileName).fileName());
+    dialog->setDirectory(QFileInfo(FFileName).absolutePath());
+  if (!FFileName.isEmpty()) dialog->selectFile(QFileInfo(FFileName).fileName());
 
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
+  TNestedLoop nested({this});
+  const int answer = nested.Run([&dialog] { return dialog->exec(); });
+  if (!nested.Survived() || !dialog || answer != QDialog::Accepted) return false;
+  const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty()) return false;
   FFileName = WithDefaultExt(QFileInfo(chosen.first()).absoluteFilePath());
-  const qsizetype used = filters.indexOf(dialog.selectedNameFilter());
+  const qsizetype used = filters.indexOf(dialog->selectedNameFilter());
   if (used >= 0) FFilterIndex = static_cast<int>(used) + 1;
   return true;
 }

@@ -1,6 +1,8 @@
 // TOpenDialog: the file dialog that asks the user for a file to open.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 namespace lp {
@@ -38,7 +40,9 @@ public:
 
   // Shows the dialog and waits. True when the user chose a file with OK:
   // FileName is then its absolute path and FilterIndex the filter in use.
-  // False when cancelled or closed; FileName is then unchanged.
+  // False when cancelled or closed; FileName is then unchanged. Also false
+  // when this component (so also its owner) or the window the dialog opened
+  // over was deleted while it showed: nothing of it is touched then.
   bool Execute();
 
   // The Qt name filters for a Filter text: one "description (patterns)" per
@@ -57,3 +61,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -100,6 +100,10 @@ void TCustomPanel::PaintBorder() {
 }
 
 void TCustomPanel::Paint() {
+  PaintPanel(true);
+}
+
+void TCustomPanel::PaintPanel(bool WithCaption) {
   TCanvas *canvas = Canvas();
   TRect r = ClientRect();
   auto bevelColors = [](TPanelBevel bevel, TColor &top, TColor &bottom) {
@@ -118,7 +122,7 @@ void TCustomPanel::Paint() {
   }
   canvas->Brush()->SetColor(Color());
   canvas->FillRect(r);
-  if (Caption().isEmpty()) return;
+  if (!WithCaption || Caption().isEmpty()) return;
   canvas->Brush()->SetStyle(bsClear);
   canvas->SetFont(*Font());
   const int fontHeight = canvas->TextHeight(QStringLiteral("W"));

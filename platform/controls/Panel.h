@@ -1,6 +1,8 @@
 // Extended controls: the panel.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 namespace lp {
@@ -30,7 +32,12 @@ public:
   void SetBorderStyle(TBorderStyle Value);
 
 protected:
+  // PaintPanel with the caption.
   void Paint() override;
+  // Paints the panel: bevels, border and background, then the caption when
+  // WithCaption holds. A derived panel that draws its caption its own way
+  // (or none) paints the rest through this.
+  void PaintPanel(bool WithCaption);
   void PaintBorder() override;
   void AdjustClientRect(TRect &Rect) const override;
   int BorderInset() const override { return FBorderStyle == bsSingle ? 1 : 0; }
@@ -57,3 +64,5 @@ public:
 void Frame3D(TCanvas *Canvas, TRect &Rect, TColor TopColor, TColor BottomColor, int Width);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

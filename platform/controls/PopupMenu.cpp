@@ -1,10 +1,10 @@
 #include "PopupMenu.h"
 
+#include "NestedLoop.h"
 #include "SysUtils.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 #include <algorithm>
 
 namespace lp {
@@ -90,15 +90,16 @@ TPopupMenu::TPopupMenu(TComponent *AOwner) : TCustomPopupMenu(AOwner) {}
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int X, int Y) {
-  const std::weak_ptr<const bool> alive = FAlive;
+  // OnPopup, and the menu's own event loop, may destroy this menu.
+  TNestedLoop nested({this});
   Fire(OnPopup, this);
-  if (alive.expired()) return;
+  if (!nested.Survived()) return;
   QMenu menu;
   menu.setObjectName(Name());
   FillMenu(&menu, &FItems);
   if (menu.isEmpty()) return;
-  QAction *chosen = menu.exec(QPoint(X, Y));
-  if (!chosen || alive.expired()) return;
+  QAction *chosen = nested.Run([&] { return menu.exec(QPoint(X, Y)); });
+  if (!chosen || !nested.Survived()) return;
   // The item may have died while the menu ran its own loop; look it up again.
   auto *item = static_cast<TMenuItem *>(chosen->data().value<void *>());
   std::vector<const TMenuItem *> stack{&FItems};

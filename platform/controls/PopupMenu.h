@@ -2,9 +2,10 @@
 // (TControl::SetPopupMenu).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
-#include <memory>
 #include <vector>
 
 class QMenu;
@@ -71,9 +72,8 @@ public:
 
 private:
   TMenuItem FItems{nullptr};
-  // Expires with the menu: Popup checks it after the menu's own event loop
-  // and after OnPopup, either of which may have destroyed the menu.
-  std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

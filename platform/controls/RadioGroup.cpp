@@ -75,6 +75,15 @@ void TRadioGroup::CheckButton(int Index) {
     // "no selection" can be shown.
     FButtons[static_cast<std::size_t>(i)]->setChecked(i == Index);
   }
+  FocusButton();
+}
+
+void TRadioGroup::FocusButton() {
+  QRadioButton *target = nullptr;
+  if (!FButtons.empty()) target = FButtons[static_cast<std::size_t>(std::max(0, FItemIndex))];
+  const bool focused = Focused();
+  FGroupBox->setFocusProxy(target);
+  if (focused && target && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void TRadioGroup::ButtonToggled(int Index, bool Checked) {
@@ -92,14 +101,17 @@ void TRadioGroup::ButtonToggled(int Index, bool Checked) {
 }
 
 void TRadioGroup::BuildButtons() {
+  FGroupBox->setFocusProxy(nullptr);
   for (QRadioButton *button : FButtons) delete button;
   FButtons.clear();
   for (int i = 0; i < FItems.size(); ++i) {
     auto *button = new QRadioButton(FItems[i], FGroupBox);
     button->setAutoExclusive(false);
-    // The group takes the focus as one stop of the keyboard order; its arrow
-    // keys move the selection (KeyDown).
-    button->setFocusPolicy(Qt::NoFocus);
+    // The group is one stop of the keyboard order and its focus sits on the
+    // chosen button (FocusButton), where the style draws the focus mark; its
+    // arrow keys move the selection (KeyDown). A click focuses the button.
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->installEventFilter(this);
     // Columns are narrow (a fifth of the group): the text sits close to the
     // circle so that captions are not cut off.
     button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));

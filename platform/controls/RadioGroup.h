@@ -1,6 +1,8 @@
 // The radio group.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -46,6 +48,9 @@ private:
   void ApplyFrameStyle();
   void ButtonToggled(int Index, bool Checked);
   void CheckButton(int Index);
+  // Points the group's focus at the chosen button (the first when none is),
+  // moving the focus there when the group holds it.
+  void FocusButton();
 
   QGroupBox *FGroupBox; // the native body, owned by the widget tree
   std::vector<QRadioButton *> FButtons;
@@ -56,3 +61,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

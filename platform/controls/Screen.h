@@ -1,6 +1,8 @@
 // The screen: the program's windows and the display they are shown on.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -41,3 +43,5 @@ private:
 extern TScreen *Screen;
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // program, outside any paint handler.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 namespace lp {
@@ -37,3 +39,5 @@ public:
 std::vector<TRect> ScreenOutlines();
 
 } // namespace lp
+
+#include "HeaderEnd.h"

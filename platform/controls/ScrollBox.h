@@ -1,6 +1,8 @@
 // The scroll box and its scroll bars.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 class QScrollBar;
@@ -80,3 +82,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,5 +1,6 @@
 #include "SpeedButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -8,6 +9,9 @@ namespace lp {
 TSpeedButton::TSpeedButton(TComponent *AOwner)
     : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
   SetBounds(Left(), Top(), 23, 22);
+  // Tab reaches the button; a click leaves the focus where it was, so a
+  // toolbar button acts on the control the user works in.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 TSpeedButton::~TSpeedButton() = default;
@@ -87,17 +91,50 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     const bool inside = X >= 0 && Y >= 0 && X < Width() && Y < Height();
     // The group changes before OnClick runs (raised after this by the
     // control's click rule), so a handler sees the new Down.
-    if (inside && FGroupIndex != 0) {
-      if (FDown && FAllowAllUp) {
-        FDown = false;
-      } else if (!FDown) {
-        FDown = true;
-        ReleaseOthersInGroup();
-      }
-    }
+    if (inside) ToggleInGroup();
     Invalidate();
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TSpeedButton::ToggleInGroup() {
+  if (FGroupIndex == 0) return;
+  if (FDown && FAllowAllUp) {
+    FDown = false;
+  } else if (!FDown) {
+    FDown = true;
+    ReleaseOthersInGroup();
+  }
+}
+
+void TSpeedButton::Press() {
+  if (!Enabled()) return;
+  ToggleInGroup();
+  Invalidate();
+  Click();
+}
+
+bool TSpeedButton::DispatchEvent(QEvent *Event, QWidget *Target) {
+  if (Target == this) {
+    switch (Event->type()) {
+    case QEvent::KeyPress: {
+      auto *ke = static_cast<QKeyEvent *>(Event);
+      if (PopupKey(ke)) return true;
+      const bool press =
+          ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+      if (!press || (ke->modifiers() & ~Qt::KeypadModifier) || !Enabled()) break;
+      Press();
+      return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      Invalidate();
+      break;
+    default:
+      break;
+    }
+  }
+  return TGraphicControl::DispatchEvent(Event, Target);
 }
 
 void TSpeedButton::EnabledChanged() {
@@ -178,9 +215,11 @@ void TSpeedButton::Paint() {
 
   const TGlyphState state = !Enabled() ? gsDisabled : FDown ? gsDown : sunken ? gsPressed : gsUp;
   const QImage image = GlyphImage(state);
-  if (image.isNull()) return;
   const int offset = sunken ? 1 : 0;
-  p->drawImage((w - image.width()) / 2 + offset, (h - image.height()) / 2 + offset, image);
+  if (!image.isNull())
+    p->drawImage((w - image.width()) / 2 + offset, (h - image.height()) / 2 + offset, image);
+  // The keyboard's button: a dotted frame inside the edges.
+  if (hasFocus()) Canvas()->DrawFocusRect(Rect(2, 2, w - 2, h - 2));
 }
 
 } // namespace lp

@@ -2,14 +2,18 @@
 // of which one button stays down.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <memory>
 
 namespace lp {
 
-// A drawn button (never focused) that shows a glyph on a raised face, sunken
-// while the mouse holds it or while it is Down.
+// A drawn button that shows a glyph on a raised face, sunken while the mouse
+// holds it or while it is Down. Tab reaches it (a click does not take the
+// focus); the focused button shows a dotted frame, and Space or Return
+// presses it as a click does.
 //
 // Glyph: a copy of the bitmap given to SetGlyph, owned by the button. The
 // colour of its bottom-left pixel is transparent (the face shows through).
@@ -49,6 +53,9 @@ public:
   void SetDown(bool Value);
   bool AllowAllUp() const { return FAllowAllUp; }
   void SetAllowAllUp(bool Value);
+  // Presses the button as a click does (the group first, then OnClick);
+  // nothing while it is disabled.
+  void Press();
 
 protected:
   void Paint() override;
@@ -56,6 +63,7 @@ protected:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void EnabledChanged() override;
+  bool DispatchEvent(QEvent *Event, QWidget *Target) override;
 
 private:
   enum TGlyphState { gsUp, gsDisabled, gsPressed, gsDown };
@@ -63,6 +71,8 @@ private:
   // there is no glyph.
   QImage GlyphImage(TGlyphState State) const;
   void ReleaseOthersInGroup();
+  // A click's change of Down in a group (none without a group).
+  void ToggleInGroup();
 
   std::unique_ptr<TBitmap> FGlyph;
   int FNumGlyphs = 1;
@@ -76,3 +86,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -3,7 +3,9 @@
 #include "Form.h"
 #include "SysUtils.h"
 
+#include <QApplication>
 #include <algorithm>
+#include <utility>
 
 namespace lp {
 
@@ -37,14 +39,19 @@ TControl *TWinControl::Controls(int Index) const {
   throw EListError(QStringLiteral("Control index out of bounds (%1)").arg(Index));
 }
 
-void TWinControl::SetParent(TWinControl *AParent) {
-  if (AParent == Parent()) return;
+void TWinControl::ParentChanging() {
+  TControl::ParentChanging();
   if (TWinControl *old = Parent()) std::erase(old->FTabList, this);
-  TWinControl *oldForm = GetParentForm();
-  TControl::SetParent(AParent);
+  FFormBeforeMove = GetParentForm();
+}
+
+void TWinControl::ParentChanged(TWinControl *OldParent) {
+  TControl::ParentChanged(OldParent);
+  TWinControl *oldForm = std::exchange(FFormBeforeMove, nullptr);
   if (oldForm && oldForm != this && oldForm != GetParentForm()) oldForm->ControlLeaving(this);
-  if (AParent) {
-    AParent->FTabList.push_back(this);
+  if (TWinControl *parent = Parent()) {
+    if (std::find(parent->FTabList.begin(), parent->FTabList.end(), this) == parent->FTabList.end())
+      parent->FTabList.push_back(this);
     if (TCustomForm *form = GetParentForm(); form && form->isVisible()) form->ApplyTabOrder();
   }
 }
@@ -62,13 +69,20 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
   if (!CanFocus())
     throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+  FocusFor(Qt::OtherFocusReason);
+}
+
+void TWinControl::FocusFor(Qt::FocusReason Reason) {
   QWidget *target = FNative ? FNative : this;
-  target->setFocus(Qt::OtherFocusReason);
+  target->setFocus(Reason);
   if (TWinControl *form = GetParentForm(); form && form != this) form->ControlFocused(this);
 }
 
 bool TWinControl::Focused() const {
-  return hasFocus() || (FNative && FNative->hasFocus());
+  // A compound native widget (a radio group) holds the focus in one of its
+  // parts.
+  const QWidget *focus = QApplication::focusWidget();
+  return hasFocus() || (focus && (focus == this || IsNativePart(focus)));
 }
 
 void TWinControl::Loaded() {
@@ -84,6 +98,11 @@ void TWinControl::Resize() {
   }
   AlignNow(nullptr);
   TControl::Resize();
+}
+
+void TWinControl::SetAccessibleName(const String &Value) {
+  setAccessibleName(Value);
+  if (FNative) FNative->setAccessibleName(Value);
 }
 
 bool TWinControl::IsNativePart(const QWidget *Widget) const {

@@ -2,6 +2,8 @@
 // state, free notifications, and notify events.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "System.h"
 
 #include <functional>
@@ -162,3 +164,5 @@ template <class T, class... Args> T *CreateLoaded(Args &&...args) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -3,6 +3,8 @@
 // may replace. Implemented in DateUtils.cpp; SysUtils.h includes this header.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <functional>
 
 namespace lp {
@@ -36,3 +38,5 @@ using TDateClock = std::function<TDateTime()>;
 TDateClock SetDateClock(TDateClock Clock);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

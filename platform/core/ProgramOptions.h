@@ -4,6 +4,8 @@
 // ...) belong to the application object and pass through untouched.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "System.h"
 
 #include <QStringList>
@@ -40,3 +42,5 @@ std::optional<int> AnswerStandardOptions(int argc, char **argv, const TProgramHe
 std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramHelp &Help);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // A variable set for the life of a scope.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <utility>
 
 namespace lp {
@@ -25,3 +27,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

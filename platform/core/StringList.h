@@ -2,6 +2,8 @@
 // and `Lines` properties.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 #include <QStringList>
@@ -63,3 +65,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -31,28 +31,31 @@ EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 void Abort() {
   throw EAbort();
 }
+namespace {
+void Report(TObject *Sender, const Exception &E) {
+  try {
+    if (CurrentReporter())
+      CurrentReporter()(Sender, E);
+    else
+      DefaultReport(E.Message());
+  } catch (...) {
+    // A reporter that fails has nowhere left to report to; say it plainly.
+    DefaultReport(E.Message());
+  }
+}
+} // namespace
 
 void HandleException(TObject *Sender) noexcept {
-  String message;
   try {
     throw;
   } catch (const EAbort &) {
     return;
   } catch (const Exception &e) {
-    message = e.Message();
+    Report(Sender, e);
   } catch (const std::exception &e) {
-    message = String::fromLocal8Bit(e.what());
+    Report(Sender, Exception(String::fromLocal8Bit(e.what())));
   } catch (...) {
-    message = QStringLiteral("Unknown error");
-  }
-  try {
-    if (CurrentReporter())
-      CurrentReporter()(Sender, message);
-    else
-      DefaultReport(message);
-  } catch (...) {
-    // A reporter that fails has nowhere left to report to; say it plainly.
-    DefaultReport(message);
+    Report(Sender, Exception(QStringLiteral("Unknown error")));
   }
 }
 

@@ -4,6 +4,8 @@
 // them as well.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DateUtils.h"
 #include "System.h"
 
@@ -69,7 +71,10 @@ public:
 // Reports an exception that left an event handler. The application installs
 // one that shows its standard error box; the default writes the message to
 // standard error. Sender is the object whose handler failed (may be null).
-using TExceptionReporter = std::function<void(TObject *Sender, const String &Message)>;
+// E is the exception raised itself, so a reporter can tell its kinds apart
+// (dynamic_cast); anything not derived from Exception arrives as a plain
+// Exception with its text. E lives only during the call.
+using TExceptionReporter = std::function<void(TObject *Sender, const Exception &E)>;
 
 // Replaces the reporter; an empty function restores the default. Returns the
 // previous one so tests can put it back.
@@ -107,3 +112,5 @@ bool TryStrToInt(const String &S, int &Value);
 String IntToStr(int Value);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // points (X, Y) and rectangles (Left, Top, Right, Bottom).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -45,3 +47,5 @@ inline TRect InflateRect(TRect r, int dx, int dy) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -6,6 +6,8 @@
 // format). Read and written on the user-interface thread only.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "System.h"
 
 #include <QChar>
@@ -55,3 +57,5 @@ bool ParseAmount(const String &Text, const TCurrencySettings &Settings, double &
 std::pair<String, String> AmountForms(const TCurrencySettings &Settings);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -362,6 +362,12 @@ TField *TDataSet::FindField(const String &FieldName) const {
   return nullptr;
 }
 
+TField *TDataSet::Fields(int Index) const {
+  if (Index < 0 || Index >= FieldCount())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FFields[static_cast<std::size_t>(Index)];
+}
+
 TField *TDataSet::FieldByName(const String &FieldName) const {
   TField *field = FindField(FieldName);
   if (!field) throw EDatabaseError(String(SFieldNotFound).arg(FieldName));

@@ -2,6 +2,8 @@
 // an engine cursor (DbEngine.h). TTable is the dataset of one table file.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "DbEngine.h"
 
@@ -112,7 +114,9 @@ public:
   // Fields in the order of declaration (persistent) or of the table (created at
   // open when none were declared).
   int FieldCount() const { return static_cast<int>(FFields.size()); }
-  TField *Fields(int Index) const { return FFields.at(static_cast<std::size_t>(Index)); }
+  // Precondition: 0 <= Index < FieldCount(); otherwise throws EListError
+  // "List index out of bounds (%d)", as every list of the layer does.
+  TField *Fields(int Index) const;
   // The field with that name (case-insensitive), or null / EDatabaseError
   // "Field '%s' not found".
   TField *FindField(const String &FieldName) const;
@@ -216,3 +220,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

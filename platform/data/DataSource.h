@@ -7,6 +7,8 @@
 // each side unregisters itself when destroyed, so either may die first.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DataSet.h"
 
 #include <vector>
@@ -49,9 +51,9 @@ public:
   virtual void ActiveChanged() {}
   virtual void EditingChanged() {}
   virtual void DataSetChanged() { RecordChanged(nullptr); }
-  virtual void RecordChanged(TField *Field) {}
+  virtual void RecordChanged([[maybe_unused]] TField *Field) {}
   virtual void UpdateData() {}
-  virtual void FocusControl(TField *Field) {}
+  virtual void FocusControl([[maybe_unused]] TField *Field) {}
 
 private:
   // A source being destroyed tells its links through this, the one way it
@@ -136,3 +138,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

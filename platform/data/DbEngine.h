@@ -6,6 +6,8 @@
 // numbering kinds that SQLite does not have.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,3 +165,5 @@ public:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,6 +1,8 @@
 // The errors of the data-access layer.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "SysUtils.h"
 
 namespace lp {
@@ -21,3 +23,5 @@ public:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

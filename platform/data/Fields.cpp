@@ -3,6 +3,7 @@
 #include "CurrencySettings.h"
 #include "DataSet.h"
 #include "DbError.h"
+#include "PictureLimits.h"
 #include "SysUtils.h"
 #include "detail/DbConsts.h"
 
@@ -291,11 +292,21 @@ void TGraphicField::LoadFromFile(const String &FileName) {
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EDatabaseError(String("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-  QByteArray bytes = file.readAll();
+  // The size first: a file too big for a picture is not read at all.
+  const auto tooBig = [&](const TPictureCheck &check) {
+    return EDatabaseError(String("File \"%1\" is too big for a picture: %2")
+                              .arg(FileName, String::fromStdString(check.Reason)));
+  };
+  if (TPictureCheck size = CheckPictureSize(file.size()); size.Verdict == pcTooBig)
+    throw tooBig(size);
+  // Never past the limit, should the file grow meanwhile.
+  QByteArray bytes = file.read(kPictureLimitBytes + 1);
   if (file.error() != QFileDevice::NoError)
     throw EDatabaseError(String("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-  QImage image;
-  if (bytes.isEmpty() || !image.loadFromData(bytes))
+  const TPictureCheck check =
+      CheckPicture(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (check.Verdict == pcTooBig) throw tooBig(check);
+  if (check.Verdict != pcPicture)
     throw EDatabaseError(String("File \"%1\" does not hold a valid picture").arg(FileName));
   SetAsBytes(bytes);
 }

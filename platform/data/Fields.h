@@ -11,6 +11,8 @@
 // Empty text sets the field empty (null).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "DbEngine.h"
 
@@ -150,9 +152,12 @@ public:
   // Empty bytes make the field empty.
   void SetAsBytes(const QByteArray &Value);
   // Reads the file; its bytes become the field's value. A file that cannot be
-  // read throws EDatabaseError "Cannot open file \"%s\". <reason>"; one that
-  // holds no picture Qt can decode throws "File \"%s\" does not hold a valid
-  // picture". Either way the field keeps its value.
+  // read throws EDatabaseError "Cannot open file \"%s\". <reason>"; one over
+  // the picture limit (PictureLimits.h), as a file or decoded, throws "File
+  // \"%s\" is too big for a picture: <the size, the limit and why>", and a
+  // file over the limit is not read at all; one that holds no picture Qt can
+  // decode throws "File \"%s\" does not hold a valid picture". Either way the
+  // field keeps its value.
   void LoadFromFile(const String &FileName);
   // AsString is the bytes as Latin-1, for completeness; programs use AsBytes.
   String AsString() const override;
@@ -164,3 +169,5 @@ public:
 TField *CreateField(TComponent *AOwner, TFieldType DataType);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

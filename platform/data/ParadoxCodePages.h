@@ -1,6 +1,8 @@
 // Single-byte code pages of legacy tables, converted to UTF-8.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,3 +24,5 @@ bool IsKnownCodePage(int codePage);
 std::string CodePageToUtf8(int codePage, std::string_view bytes);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

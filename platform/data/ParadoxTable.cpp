@@ -1,6 +1,7 @@
 #include "ParadoxTable.h"
 
 #include "ParadoxCodePages.h"
+#include "PictureLimits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,7 +283,11 @@ struct TParadoxTable::TImpl {
                                                    std::to_string(RecNo) + ", field '" +
                                                    field.Name + "': " + what));
   }
-  std::string ReadBlob(const TParadoxField &field, const unsigned char *data) const;
+  // The value of a memo or graphic field. A value longer than `limit` bytes
+  // fails before any of it is read; `tooLong` then says why it may not be.
+  std::string ReadBlob(const TParadoxField &field, const unsigned char *data,
+                       std::uint64_t limit = UINT64_MAX,
+                       const std::function<std::string(std::uint64_t)> &tooLong = {}) const;
 };
 
 void TParadoxTable::TImpl::ReadHeader(int codePageOverride) {
@@ -459,12 +465,15 @@ void TParadoxTable::TImpl::LoadBlock(std::uint32_t number) {
   if (count > 0) Table->ReadAt(start + kBlockHead, Records.data(), Records.size());
 }
 
-std::string TParadoxTable::TImpl::ReadBlob(const TParadoxField &field,
-                                           const unsigned char *data) const {
+std::string
+TParadoxTable::TImpl::ReadBlob(const TParadoxField &field, const unsigned char *data,
+                               std::uint64_t limit,
+                               const std::function<std::string(std::uint64_t)> &tooLong) const {
   std::uint32_t leader = static_cast<std::uint32_t>(field.Size) - kBlobRef;
   std::uint32_t reference = U32(data + leader);
   std::uint32_t length = U32(data + leader + 4);
   if (length == 0) return {};
+  if (length > limit) ValueFail(Table->Name(), field, tooLong(length));
   if (length <= leader) return std::string(reinterpret_cast<const char *>(data), length);
 
   const std::string &name = Blobs->Name();
@@ -670,7 +679,12 @@ TParadoxValue TParadoxTable::Value(int index) const {
     return value;
   }
   case pfGraphic: {
-    std::string bytes = d.ReadBlob(field, data);
+    // A picture over the limit could not be taken: it is not even read.
+    std::string bytes =
+        d.ReadBlob(field, data, kPictureLimitBytes + kPictureHead, [](std::uint64_t length) {
+          return "the picture is too big: " +
+                 CheckPictureSize(static_cast<std::int64_t>(length)).Reason;
+        });
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
     if (bytes.size() >= kPictureHead && U16(b) == 1 && U16(b + 2) == 0x0100 &&
         U32(b + 4) == bytes.size() - kPictureHead)

@@ -36,6 +36,8 @@
 //   kind 0x0100, the picture's length), which the reader removes.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbError.h"
 
 #include <cstdint>
@@ -175,3 +177,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -31,6 +31,8 @@
 // polling.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbEngine.h"
 
 #include <string>
@@ -117,3 +119,5 @@ void PgCreateTable(const std::string &location, const std::string &table,
                    const std::vector<TFieldDef> &fields);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -81,6 +81,29 @@ TFieldDef DefFromDeclaredType(const std::string &name, std::string declared, boo
   return def;
 }
 
+// The count table's statements, each with the name of the object it makes.
+struct TCountStatement {
+  std::string Name, Sql;
+};
+std::vector<TCountStatement> CountStatements(const std::string &table, const std::string &key) {
+  const std::string count = table + "_count";
+  return {
+      {count, "CREATE TABLE " + count + " (records INTEGER NOT NULL)"},
+      {count + "_insert", "CREATE TRIGGER " + count + "_insert AFTER INSERT ON " + table +
+                              " BEGIN UPDATE " + count + " SET records = records + 1; END"},
+      {count + "_delete", "CREATE TRIGGER " + count + "_delete AFTER DELETE ON " + table +
+                              " BEGIN UPDATE " + count + " SET records = records - 1; END"},
+      {count + "_no_replace",
+       "CREATE TRIGGER " + count + "_no_replace BEFORE INSERT ON " + table +
+           " WHEN EXISTS (SELECT 1 FROM " + table + " WHERE " + key + " = NEW." + key +
+           ") BEGIN SELECT RAISE(ABORT, 'a record with this " + key + " exists'); END"},
+      {count + "_keep_key", "CREATE TRIGGER " + count + "_keep_key BEFORE UPDATE OF " + key +
+                                " ON " + table + " WHEN NEW." + key + " IS NOT OLD." + key +
+                                " BEGIN SELECT RAISE(ABORT, 'a record keeps its " + key +
+                                "'); END"},
+  };
+}
+
 class TSqliteCursor final : public TDbCursor {
 public:
   TSqliteCursor(std::string path, bool exclusive, bool readOnly)
@@ -338,7 +361,10 @@ private:
       std::string upper = type;
       std::transform(upper.begin(), upper.end(), upper.begin(),
                      [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-      if (key && upper == "INTEGER") continue; // the rowid, not a field
+      if (key && upper == "INTEGER") { // the rowid, not a field
+        keyColumn = name;
+        continue;
+      }
       TFieldDef def = DefFromDeclaredType(name, type, notNull);
       if (def.DataType == ftUnknown)
         Fail(FPath, "column '" + name + "' has an unsupported type '" + type + "'");
@@ -359,6 +385,7 @@ private:
     std::string table = Quoted(FTable);
     Prepare(FSelect, "SELECT " + columns + " FROM " + table + " WHERE rowid = ?1");
     Prepare(FCountRows, "SELECT count(*) FROM " + table);
+    FKeyColumn = keyColumn;
     Prepare(FOrder, "SELECT rowid FROM " + table + " ORDER BY rowid LIMIT ?1");
     Prepare(FOrderAfter,
             "SELECT rowid FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
@@ -401,11 +428,47 @@ private:
   // FRowIds holds a prefix of the order; FCount counts the whole table.
   void ResetOrder() { StartOrder(CountRecords()); }
 
-  // The number of records in the table now; changes nothing.
+  // The number of records in the table now: the one the file keeps when it
+  // keeps one that can be trusted, else counted (at a million records a cold
+  // read of the whole order index, some hundreds of milliseconds). Changes
+  // nothing.
   std::int64_t CountRecords() {
+    if (const std::int64_t kept = KeptCount(); kept > 0) return kept;
     TSqliteStmt::TReset reset(FCountRows);
     if (FCountRows.Step() != SQLITE_ROW) Fail(FPath, Message());
     return FCountRows.ColumnInt64(0);
+  }
+
+  // The count the file keeps (SqliteRecordCountSchema), or -1 when it keeps
+  // none this open may trust: a statement missing or changed, another trigger
+  // that writes the count, not exactly one row of a whole number. A kept 0 is
+  // counted all the same: on an empty table that costs nothing, and a wrong 0
+  // would hide every record.
+  std::int64_t KeptCount() {
+    if (FKeyColumn.empty()) return -1;
+    const std::vector<TCountStatement> statements = CountStatements(FTable, FKeyColumn);
+    TSqliteStmt sql(FDb, "SELECT sql FROM sqlite_schema WHERE name = ?1");
+    if (!sql) return -1;
+    std::string names;
+    for (const TCountStatement &statement : statements) {
+      TSqliteStmt::TReset reset(sql);
+      sql.BindText(1, statement.Name);
+      if (sql.Step() != SQLITE_ROW || sql.ColumnText(0) != statement.Sql) return -1;
+      names += (names.empty() ? "'" : ", '") + statement.Name + "'";
+    }
+    // Names reach the text only as plain identifiers (checked at ReadSchema).
+    TSqliteStmt others(FDb, "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name "
+                            "NOT IN (" +
+                                names + ") AND instr(lower(sql), lower(?1)) > 0");
+    if (!others) return -1;
+    others.BindText(1, statements.front().Name);
+    if (others.Step() != SQLITE_ROW || others.ColumnInt64(0) != 0) return -1;
+    TSqliteStmt rows(FDb, "SELECT records, typeof(records) FROM " +
+                              Quoted(statements.front().Name) + " LIMIT 2");
+    if (!rows || rows.Step() != SQLITE_ROW || rows.ColumnText(1) != "integer") return -1;
+    const std::int64_t kept = rows.ColumnInt64(0);
+    if (rows.Step() != SQLITE_DONE) return -1;
+    return kept;
   }
 
   // Forgets the loaded order; the table holds `count` records.
@@ -509,8 +572,11 @@ private:
 
   void BindValues(TSqliteStmt &stmt, const TRecordValues &values) {
     if (values.size() != FDefs.size()) Fail(FPath, "the record does not match the table");
-    for (std::size_t i = 0; i < values.size(); ++i)
-      stmt.BindValue(static_cast<int>(i) + 1, values[i], FDefs[i].DataType);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int rc = stmt.BindValue(static_cast<int>(i) + 1, values[i], FDefs[i].DataType);
+      if (rc != SQLITE_OK)
+        Fail(FPath, "the record was not saved: field " + FDefs[i].Name + ": " + sqlite3_errstr(rc));
+    }
   }
 
   // One write statement inside its own transaction; on failure the transaction is
@@ -547,6 +613,7 @@ private:
   lp::detail::TTableLock FLock; // this process's hold on the file, and the flock
   sqlite3 *FDb = nullptr;
   std::string FTable;
+  std::string FKeyColumn; // the INTEGER PRIMARY KEY column, when the table has one
   std::vector<TFieldDef> FDefs;
   std::vector<TBookmark> FRowIds; // the loaded prefix of the table's order (rowids)
   std::int64_t FCount = 0;        // records in the table
@@ -562,6 +629,13 @@ private:
 std::string DbJoinPath(const std::string &directory, const std::string &name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
   return directory + "/" + name;
+}
+
+std::string SqliteRecordCountSchema(const std::string &table, const std::string &keyColumn) {
+  std::string sql;
+  for (const TCountStatement &statement : CountStatements(table, keyColumn))
+    sql += statement.Sql + ";\n";
+  return sql;
 }
 
 std::unique_ptr<TDbCursor> TSqliteEngine::OpenTable(const std::string &directory,

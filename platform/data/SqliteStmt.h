@@ -4,6 +4,8 @@
 // itself (creating, filling, importing) uses this and links SQLite itself.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "DbEngine.h"
 
 #include <cstdint>
@@ -24,11 +26,14 @@ public:
     sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                        &FStmt, nullptr);
   }
-  TSqliteStmt(TSqliteStmt &&other) noexcept : FStmt(std::exchange(other.FStmt, nullptr)) {}
+  TSqliteStmt(TSqliteStmt &&other) noexcept
+      : FStmt(std::exchange(other.FStmt, nullptr)),
+        FBindResult(std::exchange(other.FBindResult, SQLITE_OK)) {}
   TSqliteStmt &operator=(TSqliteStmt &&other) noexcept {
     if (this != &other) {
       sqlite3_finalize(FStmt);
       FStmt = std::exchange(other.FStmt, nullptr);
+      FBindResult = std::exchange(other.FBindResult, SQLITE_OK);
     }
     return *this;
   }
@@ -38,46 +43,54 @@ public:
 
   explicit operator bool() const { return FStmt != nullptr; }
 
-  // Resets the statement and clears its bindings when the scope ends, so a
-  // statement never keeps a read transaction open between calls.
+  // Resets the statement and clears its bindings (and a failed bind) when the
+  // scope ends, so a statement never keeps a read transaction open between
+  // calls.
   class TReset {
   public:
-    explicit TReset(TSqliteStmt &stmt) : FStmt(stmt.FStmt) {}
+    explicit TReset(TSqliteStmt &stmt) : FStmt(stmt) {}
     ~TReset() {
-      sqlite3_reset(FStmt);
-      sqlite3_clear_bindings(FStmt);
+      sqlite3_reset(FStmt.FStmt);
+      sqlite3_clear_bindings(FStmt.FStmt);
+      FStmt.FBindResult = SQLITE_OK;
     }
     TReset(const TReset &) = delete;
     TReset &operator=(const TReset &) = delete;
 
   private:
-    sqlite3_stmt *FStmt;
+    TSqliteStmt &FStmt;
   };
 
-  int Step() { return sqlite3_step(FStmt); }
+  // Runs the statement one step. After a failed bind it does not run and
+  // returns that bind's code: SQLite leaves a parameter it refused as NULL,
+  // and a write must never store NULL in place of a value.
+  int Step() { return FBindResult != SQLITE_OK ? FBindResult : sqlite3_step(FStmt); }
 
-  void BindNull(int i) { sqlite3_bind_null(FStmt, i); }
-  void BindInt64(int i, std::int64_t v) { sqlite3_bind_int64(FStmt, i, v); }
-  void BindDouble(int i, double v) { sqlite3_bind_double(FStmt, i, v); }
-  void BindText(int i, const std::string &v) {
-    sqlite3_bind_text64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // Each bind returns SQLite's code: SQLITE_OK, or why the value was refused
+  // (SQLITE_TOOBIG for a text or blob over the connection's length limit,
+  // SQLITE_RANGE for a bad index). The first refusal is also kept for Step.
+  int BindNull(int i) { return Check(sqlite3_bind_null(FStmt, i)); }
+  int BindInt64(int i, std::int64_t v) { return Check(sqlite3_bind_int64(FStmt, i, v)); }
+  int BindDouble(int i, double v) { return Check(sqlite3_bind_double(FStmt, i, v)); }
+  // Copy false: SQLite reads the bytes where they are, which spares a copy of
+  // a big value; they must then stay unchanged until the statement is reset.
+  int BindText(int i, const std::string &v, bool Copy = true) {
+    return Check(sqlite3_bind_text64(FStmt, i, v.data(), v.size(),
+                                     Copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8));
   }
-  void BindBlob(int i, const std::string &v) {
-    sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), SQLITE_TRANSIENT);
+  int BindBlob(int i, const std::string &v, bool Copy = true) {
+    return Check(
+        sqlite3_bind_blob64(FStmt, i, v.data(), v.size(), Copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
   }
   // Binds a field value by its kind: empty as NULL, integers, floating point,
   // and bytes as a blob for a picture field (Type ftGraphic), else as text.
-  void BindValue(int i, const TFieldValue &v, TFieldType Type) {
-    if (std::holds_alternative<std::monostate>(v))
-      BindNull(i);
-    else if (auto *n = std::get_if<std::int64_t>(&v))
-      BindInt64(i, *n);
-    else if (auto *d = std::get_if<double>(&v))
-      BindDouble(i, *d);
-    else if (Type == ftGraphic)
-      BindBlob(i, std::get<std::string>(v));
-    else
-      BindText(i, std::get<std::string>(v));
+  // Copy: as for BindText.
+  int BindValue(int i, const TFieldValue &v, TFieldType Type, bool Copy = true) {
+    if (std::holds_alternative<std::monostate>(v)) return BindNull(i);
+    if (auto *n = std::get_if<std::int64_t>(&v)) return BindInt64(i, *n);
+    if (auto *d = std::get_if<double>(&v)) return BindDouble(i, *d);
+    if (Type == ftGraphic) return BindBlob(i, std::get<std::string>(v), Copy);
+    return BindText(i, std::get<std::string>(v), Copy);
   }
 
   int ColumnType(int i) { return sqlite3_column_type(FStmt, i); }
@@ -97,7 +110,13 @@ public:
   }
 
 private:
+  int Check(int rc) {
+    if (rc != SQLITE_OK && FBindResult == SQLITE_OK) FBindResult = rc;
+    return rc;
+  }
+
   sqlite3_stmt *FStmt = nullptr;
+  int FBindResult = SQLITE_OK; // the first failed bind since the last reset
 };
 
 // Runs SQL text that returns no rows (one statement or several). Returns ""
@@ -112,3 +131,5 @@ inline std::string SqliteExec(sqlite3 *db, const char *sql) {
 }
 
 } // namespace lp
+
+#include "HeaderEnd.h"

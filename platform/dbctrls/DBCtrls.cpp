@@ -206,6 +206,10 @@ void TDBEdit::DataChange() {
   FEdit->setAlignment(IsNumeric(field) && !FFocused ? Qt::AlignRight | Qt::AlignVCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter);
   ShowText(editing ? field->EditText() : field->DisplayText());
+  // A value wider than the box shows its start ("$ 1,234,567.00" is read
+  // from the left); setting the text would leave the cursor, and the view,
+  // at its end. In the focused box the cursor stays where typing goes on.
+  if (!FFocused) FEdit->setCursorPosition(0);
 }
 
 void TDBEdit::UpdateData() {
@@ -216,14 +220,18 @@ void TDBEdit::DoEnter() {
   FFocused = true;
   // Switch to the editable form of the value ("1234.50" for a price).
   if (!FDataLink.IsModified()) DataChange();
+  // Typing goes on at the end, as in any box given the focus, unless the
+  // text was selected whole (Tab) or a click places the cursor afterwards.
+  if (!FEdit->hasSelectedText()) FEdit->end(false);
   TWinControl::DoEnter();
 }
 
 void TDBEdit::DoExit() {
   TFieldTextControl::DoExit();
   FFocused = false;
-  // Back to the display form ("$ 1,234.50").
+  // Back to the display form ("$ 1,234.50"), seen from its start.
   if (!FDataLink.IsModified()) DataChange();
+  FEdit->setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,8 +349,10 @@ void TDBImage::Paint() {
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(r);
   QPainter *painter = Canvas()->Painter();
-  if (!painter || FPicture->isNull()) return;
-  if (FStretch) {
+  if (!painter) return;
+  if (FPicture->isNull()) {
+    // nothing to draw on the background
+  } else if (FStretch) {
     painter->drawImage(QRect(0, 0, r.Width(), r.Height()), *FPicture);
   } else if (FCenter) {
     painter->drawImage((r.Width() - FPicture->width()) / 2, (r.Height() - FPicture->height()) / 2,
@@ -350,6 +360,17 @@ void TDBImage::Paint() {
   } else {
     painter->drawImage(0, 0, *FPicture);
   }
+  if (Focused()) Canvas()->DrawFocusRect(Rect(1, 1, r.Width() - 1, r.Height() - 1));
+}
+
+void TDBImage::DoEnter() {
+  Invalidate();
+  TFieldControl<TCustomControl>::DoEnter();
+}
+
+void TDBImage::DoExit() {
+  Invalidate();
+  TFieldControl<TCustomControl>::DoExit();
 }
 
 void TDBImage::PaintBorder() {
@@ -366,6 +387,11 @@ void TDBImage::PaintBorder() {
 
 void TDBImage::KeyDown(Word &Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_RETURN && Shift == 0) {
+    Key = 0;
+    DblClick();
+    return;
+  }
   auto *field = dynamic_cast<TGraphicField *>(FDataLink.Field());
   if (!field || Key == 0) return;
   if ((Shift & ssCtrl) && Key == 'C') {

@@ -16,6 +16,8 @@
 // - When a post finds the field empty but required, the control takes the focus.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 #include "DataSource.h"
 #include "Form.h"
@@ -116,7 +118,8 @@ private:
 // modified it shows the field's EditText (a price as "1234.50"), otherwise its
 // DisplayText ("$ 1,234.50"). Text fields limit typing to the field's size,
 // counted in characters as the field counts them; a stored text is always
-// shown whole. Text, read and set, is the text the box shows; setting it from
+// shown whole; a value wider than the box is shown from its start while the
+// box does not have the focus. Text, read and set, is the text the box shows; setting it from
 // code marks the box as changed like typing does, but does not itself start
 // editing.
 class TDBEdit : public TFieldTextControl {
@@ -170,9 +173,13 @@ private:
 
 // A picture field (the bytes of an image file) drawn from the top-left corner,
 // centred (Center) or scaled to the control (Stretch), on the control's Color.
-// Delete clears the picture, Escape restores it (both only where the field may
-// change). A picture that does not decode shows nothing. BorderStyle bsSingle
-// draws a frame, flat or sunken by Flat.
+// A cut (Shift+Delete, Ctrl+X) takes the picture off the record to the
+// clipboard, Escape restores it (both only where the field may change); a
+// plain Delete or Backspace changes nothing. A picture that does not decode
+// shows nothing. BorderStyle bsSingle draws a frame, flat or sunken by Flat.
+//
+// The focused picture shows a dotted frame; Return on it raises OnDblClick,
+// the keyboard's way to whatever a double click does.
 class TDBImage : public TFieldControl<TCustomControl> {
 public:
   explicit TDBImage(TComponent *AOwner);
@@ -198,6 +205,8 @@ protected:
   void KeyDown(Word &Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DataChange() override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   std::unique_ptr<QImage> FPicture;
@@ -208,3 +217,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -1,10 +1,14 @@
 #include "DBNavigator.h"
 
+#include "Accessible.h"
+
 #include "DataSource.h"
 #include "Dialogs.h"
+#include "NestedLoop.h"
 #include "Panel.h"
 #include "SysUtils.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +41,11 @@ TDBNavigator::TDBNavigator(TComponent *AOwner)
             QStringLiteral("Edit record"),   QStringLiteral("Post edit"),
             QStringLiteral("Cancel edit"),   QStringLiteral("Refresh data")};
   SetBounds(Left(), Top(), 241, 25);
+  // A stop of the keyboard order: without it a keyboard user could not move
+  // through the records at all.
+  SetTabStop(true);
+  // ... which a click leaves where it was, as a toolbar's buttons do.
+  setFocusPolicy(Qt::TabFocus);
   UpdateButtons();
 }
 
@@ -155,9 +164,17 @@ void TDBNavigator::BtnClick(TNavigateBtn Button) {
     dataSet->Insert();
     break;
   case nbDelete:
-    if (!FConfirmDelete ||
-        MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOKCancel) == mrOk)
-      dataSet->Delete();
+    if (FConfirmDelete) {
+      // The box runs the event loop: the navigator or the dataset may die
+      // meanwhile, or the navigator be linked elsewhere, or the table close.
+      TNestedLoop nested({this, dataSet});
+      const bool confirmed = nested.Run([] {
+        return MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOKCancel) == mrOk;
+      });
+      if (!nested.Survived()) return;
+      if (!confirmed || FDataLink->DataSet() != dataSet || !dataSet->Active()) break;
+    }
+    dataSet->Delete();
     break;
   case nbEdit:
     dataSet->Edit();
@@ -215,8 +232,10 @@ void TDBNavigator::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TDBNavigator::KeyDown(Word &Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
-  auto step = [this](int direction) {
-    for (int b = FFocusedButton + direction; b >= 0 && b < NavButtonCount; b += direction)
+  // Moves the keyboard's button from From (exclusive) in Direction to the
+  // next visible one; stays when there is none.
+  auto step = [this](int from, int direction) {
+    for (int b = from + direction; b >= 0 && b < NavButtonCount; b += direction)
       if (FVisibleButtons & (1u << b)) {
         FFocusedButton = b;
         Invalidate();
@@ -225,18 +244,50 @@ void TDBNavigator::KeyDown(Word &Key, TShiftState Shift) {
   };
   switch (Key) {
   case VK_LEFT:
-    step(-1);
+    step(FFocusedButton, -1);
     break;
   case VK_RIGHT:
-    step(1);
+    step(FFocusedButton, 1);
+    break;
+  case VK_HOME:
+    step(-1, 1);
+    break;
+  case VK_END:
+    step(NavButtonCount, -1);
     break;
   case VK_SPACE:
+  case VK_RETURN:
     BtnClick(static_cast<TNavigateBtn>(FFocusedButton));
     break;
   default:
     return;
   }
   Key = 0;
+}
+
+QAccessibleInterface *TDBNavigator::CreateAccessible() {
+  std::vector<TControlPartAccessible::TPart> parts;
+  for (int i = 0; i < NavButtonCount; ++i) {
+    const auto b = static_cast<TNavigateBtn>(i);
+    TControlPartAccessible::TPart part;
+    part.Role = QAccessible::Button;
+    part.Name = [this, i] { return i < FHints.size() ? FHints[i].section(u'|', 0, 0) : String(); };
+    part.State = [this, b] {
+      QAccessible::State s;
+      s.invisible = !ButtonVisible(b);
+      s.disabled = !ButtonEnabled(b);
+      s.focusable = true;
+      s.focused = hasFocus() && FFocusedButton == b;
+      return s;
+    };
+    part.Rect = [this, b] {
+      const TRect r = ButtonRect(b);
+      return QRect(r.Left + BorderInset(), r.Top + BorderInset(), r.Width(), r.Height());
+    };
+    part.Press = [this, b] { BtnClick(b); };
+    parts.push_back(std::move(part));
+  }
+  return new TCompoundAccessible(this, QAccessible::Grouping, std::move(parts));
 }
 
 bool TDBNavigator::DispatchEvent(QEvent *Event, QWidget *Target) {
@@ -257,8 +308,10 @@ bool TDBNavigator::DispatchEvent(QEvent *Event, QWidget *Target) {
     }
     // A right click on the buttons opens no menu of the control beneath
     // them (the panel a navigator sits on often has one): only a menu of the
-    // navigator's own shows there.
-    if (Event->type() == QEvent::ContextMenu && !PopupMenu()) {
+    // navigator's own shows there. The menu key on the focused navigator
+    // asks for the menu of where the user works, as on any control.
+    if (Event->type() == QEvent::ContextMenu && !PopupMenu() &&
+        static_cast<QContextMenuEvent *>(Event)->reason() != QContextMenuEvent::Keyboard) {
       Event->accept();
       return true;
     }

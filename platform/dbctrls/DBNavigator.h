@@ -2,6 +2,8 @@
 // dataset and insert, edit, post, cancel or refresh its records.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QStringList>
@@ -49,9 +51,13 @@ using TNavClick = std::function<void(TObject *Sender, TNavigateBtn Button)>;
 // edited; Post and Cancel while a record is being edited or inserted; Refresh
 // always.
 //
-// A click on an enabled button (mouse, or Space on the focused button; Left
-// and Right move the keyboard's button) runs its action on the dataset and
-// then OnClick. An action that fails raises its error and OnClick is not run.
+// The navigator is a tab stop. A click on an enabled button (mouse, or Space
+// or Return on the keyboard's button, which Left, Right, Home and End move
+// and a dotted frame marks) runs its action on the dataset and then
+// OnClick. An action that fails raises its error and OnClick is not run.
+// Delete asks first (ConfirmDelete); the box runs the event loop, and when the
+// navigator or its dataset dies meanwhile nothing more happens; a dataset
+// that closed or was unlinked meanwhile is not changed.
 // Hints() gives each button's tool tip, in TNavigateBtn order, shown when
 // ShowHint holds. Flat buttons show their raised edge only under the mouse.
 class TDBNavigator : public TCustomControl {
@@ -82,6 +88,9 @@ public:
   // Presses a button as the user does: nothing when it is hidden or disabled;
   // otherwise its action, then OnClick.
   void BtnClick(TNavigateBtn Button);
+  // A group of buttons named by their hints, each with its enabled,
+  // visible and keyboard-focus state and a press action.
+  QAccessibleInterface *CreateAccessible() override;
 
   // Hides TControl::OnClick: the navigator's click names the button.
   TNavClick OnClick;
@@ -116,3 +125,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -2,6 +2,8 @@
 // QPainter), bitmaps and the system text drawing call.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 #include "SysUtils.h"
 
@@ -336,3 +338,5 @@ constexpr unsigned DT_NOPREFIX = 0x800;
 int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -13,6 +13,7 @@
 #include "ErrorLog.h"
 #include "Fields.h"
 #include "FileDialogAnswer.h"
+#include "FocusRing.h"
 #include "Image.h"
 #include "InputQueryAnswer.h"
 #include "Label.h"
@@ -23,6 +24,7 @@
 #include "ReviewRecord.h"
 #include "SplashFm.h"
 #include "SqliteStmt.h"
+#include "TableLocation.h"
 
 #include "SysUtils.h"
 
@@ -783,8 +785,10 @@ TEST(OpenFailure, TheWindowOpensWithoutRecords) {
     const char *Name;
     bool CreateTable;
     bool HoldTable; // another holder has the table open exclusively
+    bool Advice;    // an information box says where the table belongs instead of an error
   };
-  for (const Row &row : {Row{"missing file", false, false}, Row{"opened elsewhere", true, true}}) {
+  for (const Row &row :
+       {Row{"missing file", false, false, true}, Row{"opened elsewhere", true, true, false}}) {
     SCOPED_TRACE(row.Name);
     QTemporaryDir emptyDir;
     std::optional<TTableDir> table;
@@ -799,9 +803,17 @@ TEST(OpenFailure, TheWindowOpensWithoutRecords) {
     }
     const QByteArray before = table ? table->Bytes() : QByteArray();
     TErrorLog errors;
+    TBoxCloser closer;
     TFormPtr form = CreateBookForm(dir, "");
-    ASSERT_EQ(errors.Messages.size(), 1);
-    EXPECT_TRUE(errors.Messages[0].contains("tomeview.db")) << errors.Messages[0].toStdString();
+    const int shown = row.Advice ? 0 : 1;
+    ASSERT_EQ(errors.Messages.size(), shown);
+    if (row.Advice) {
+      ASSERT_EQ(closer.Boxes().size(), 1u);
+      EXPECT_TRUE(closer.Boxes()[0].Text.contains(dir + "/tomeview.db"))
+          << closer.Boxes()[0].Text.toStdString();
+    } else {
+      EXPECT_TRUE(errors.Messages[0].contains("tomeview.db")) << errors.Messages[0].toStdString();
+    }
     EXPECT_FALSE(form->Table1->Active());
     EXPECT_EQ(form->Panel1->Caption(), "");
     for (int b = 0; b < NavButtonCount; ++b)
@@ -812,10 +824,91 @@ TEST(OpenFailure, TheWindowOpensWithoutRecords) {
     EXPECT_FALSE(form->RadioGroup1->Enabled());
     ShowAndActivate(form.get());
     ClickNavigator(form.get(), nbNext);
-    EXPECT_EQ(errors.Messages.size(), 1);
+    EXPECT_EQ(errors.Messages.size(), shown);
     if (table) {
       holder.Close();
       EXPECT_EQ(table->Bytes(), before);
+    }
+  }
+}
+
+// An installed program keeps its table in the user's data directory, also
+// when the user may write beside it (root may write to /usr/bin); a program
+// in a directory of the user's keeps it beside itself.
+TEST(TableLocation, SystemDirectoriesKeepNoTable) {
+  QTemporaryDir own, dataHome;
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+  const QString data = dataHome.path() + "/bookreviews/";
+  const struct {
+    const char *Name;
+    QString Program;
+    QString Directory;
+  } rows[] = {
+      {"/usr/bin", "/usr/bin/bookreviews", data},
+      {"/usr/local/bin", "/usr/local/bin/bookreviews", data},
+      {"/bin", "/bin/bookreviews", data},
+      {"/opt", "/opt/tomeview/bin/bookreviews", data},
+      {"a directory of the user's", own.path() + "/bookreviews", own.path() + "/"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TTableLocation location = ReviewTableLocation(row.Program);
+    EXPECT_EQ(location.Directory, row.Directory);
+    EXPECT_EQ(location.BesideProgram, row.Directory != data);
+  }
+  qputenv("XDG_DATA_HOME", oldDataHome);
+}
+
+// A first run: no table where the program looks. An editor is offered an
+// empty table there (a "No" leaves the window empty and creates nothing); a
+// browser is told where the table belongs and how to make one. A program in a
+// system directory looks in the user's data directory, which is made when
+// the editor accepts.
+TEST(FirstRun, NoTableYet) {
+  struct Row {
+    const char *Name;
+    bool Editor;
+    bool SystemProgram; // the program lies in /usr/bin, so the table belongs in the data directory
+    QMessageBox::StandardButton Answer;
+    bool Created;
+    const char *Advice; // the box's text holds this (besides the path)
+  };
+  const Row rows[] = {
+      {"editor accepts", true, false, QMessageBox::Yes, true, "Create an empty table there?"},
+      {"editor declines", true, false, QMessageBox::No, false, "Create an empty table there?"},
+      {"editor accepts in the data directory", true, true, QMessageBox::Yes, true,
+       "Create an empty table there?"},
+      {"browser", false, false, QMessageBox::Ok, false, "tomeview sample "},
+      {"browser of a system install", false, true, QMessageBox::Ok, false, "mkdir -p "},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    QTemporaryDir programDir, dataHome;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    const QString tableDir =
+        row.SystemProgram ? dataHome.path() + "/bookreviews" : programDir.path();
+    TErrorLog errors;
+    TBoxCloser closer;
+    closer.Answer(row.Answer);
+    TFormPtr form = CreateBookForm(row.SystemProgram ? "/usr/bin" : programDir.path(),
+                                   row.Editor ? EditorModeCode() : "");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    ASSERT_EQ(closer.Boxes().size(), 1u);
+    const TShownBox box = closer.Boxes()[0];
+    EXPECT_EQ(box.Title, row.Editor ? "Confirm" : "Information");
+    EXPECT_TRUE(box.Text.contains(tableDir + "/tomeview.db")) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(row.Advice)) << box.Text.toStdString();
+    EXPECT_EQ(QFile::exists(tableDir + "/tomeview.db"), row.Created);
+    EXPECT_EQ(form->Table1->Active(), row.Created);
+    if (row.Created) {
+      EXPECT_EQ(form->Table1->RecordCount(), 0);
+      EXPECT_EQ(form->Panel1->Caption(), Caption(tableDir, 0, 0));
+      EXPECT_TRUE(form->DBNavigator->ButtonEnabled(nbInsert));
+    } else {
+      EXPECT_EQ(form->Panel1->Caption(), "");
     }
   }
 }
@@ -1496,4 +1589,84 @@ TEST(IsbnWarning, AnIsbnLeftAsItWasReadIsNotAskedAgain) {
   EXPECT_EQ(form->Table1->State(), dsEdit);
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
   ClickNavigator(form.get(), nbCancel);
+// ---------------------------------------------------------------------------
+// The keyboard ring
+
+TEST(FocusRing, TabAndShiftTabWalkEveryStopOfTheWindowAndWrap) {
+  const QStringList browseRing{"DBNavigator", "EditTitle",     "EditAuthor",
+                               "EditISBN",    "EditPublisher", "EditPrice",
+                               "EditCode",    "DBImage1",      "DBMemo1"};
+  const struct {
+    const char *Name;
+    QString Argument;
+    QStringList Ring;
+  } rows[] = {
+      {"browsing", QString(), browseRing},
+      {"editor mode", EditorModeCode(),
+       browseRing + QStringList{"LevelComboBox", "RadioGroup1", "RadioGroup2", "RadioGroup3",
+                                "RadioGroup4"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTableDir table(std::vector<TStored>(2));
+    TFormPtr form = CreateBookForm(table.Path(), row.Argument);
+    ShowAndActivate(form.get());
+    ExpectRing(form->DBNavigator, row.Ring);
+  }
+}
+
+TEST(FocusRing, TheRatingGroupsFocusSitsOnItsChosenButton) {
+  TTableDir table({Review(2, {4, 2, 5, 3})});
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  form->RadioGroup1->SetFocus();
+  EXPECT_EQ(QApplication::focusWidget(), RatingButton(form->RadioGroup1, 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), RatingButton(form->RadioGroup1, 2));
+  EXPECT_TRUE(form->RadioGroup1->Focused());
+}
+
+TEST(Keyboard, TheNavigatorMovesThroughTheRecordsAndKeepsTheFocus) {
+  TTableDir table(std::vector<TStored>(3));
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(form->DBNavigator->Focused());
+  // Home puts the keyboard's button on First, two Rights on Next.
+  QTest::keyClick(form->DBNavigator, Qt::Key_Home);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Space);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 3));
+  EXPECT_TRUE(form->DBNavigator->Focused());
+  QTest::keyClick(form->DBNavigator, Qt::Key_Right);
+  QTest::keyClick(form->DBNavigator, Qt::Key_Return);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 3));
+}
+
+TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuAtTheFocusedControl) {
+  TTableDir table(std::vector<TStored>(1));
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  for (TWinControl *control : std::initializer_list<TWinControl *>{
+           form->DBNavigator, form->DBImage1, form->RadioGroup2, form->LevelComboBox}) {
+    SCOPED_TRACE(control->Name().toStdString());
+    // The closed menu of the row before may leave no window active.
+    QApplication::setActiveWindow(form.get());
+    control->SetFocus();
+    ASSERT_TRUE(control->Focused());
+    QPoint shownAt;
+    form->PopupMenu1->OnPopup = [&shownAt](TObject *) {
+      QTimer::singleShot(0, [&shownAt] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+          shownAt = menu->geometry().topLeft();
+          menu->close();
+        }
+      });
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_TRUE(at.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
+  }
 }

@@ -1,11 +1,15 @@
 // TColorCalendar: which day each cell shows, what each cell looks like on
 // screen, and which changes keep or reset the day tables.
-#include "CalendarTestSupport.h"
 #include "GuiTestSupport.h"
+#include "ProbeCalendar.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QPalette>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -392,3 +396,61 @@ TEST(ColorCalendarRepaint, ABrushStyleAloneShowsAtTheNextRepaint) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Contrast: each day number against its solid fill, on pixels, under the
+// light, a dark and a high-contrast palette.
+
+namespace {
+double Luminance(QColor c) {
+  auto channel = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette TextOn(QColor Text, QColor Back) {
+  QPalette p = QApplication::palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(role, Text);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    p.setColor(role, Back);
+  return p;
+}
+} // namespace
+
+TEST(ColorCalendarContrast, DayNumbersReadOnTheirFillsUnderEveryPalette) {
+  const QPalette light = QApplication::palette();
+  const struct {
+    const char *Name;
+    QPalette Palette;
+  } palettes[] = {{"light", light},
+                  {"dark", TextOn(QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b))},
+                  {"high contrast", TextOn(Qt::white, Qt::black)}};
+  for (const auto &palette : palettes) {
+    SCOPED_TRACE(palette.Name);
+    QApplication::setPalette(palette.Palette);
+    THostedCalendar host(425, 199, 2024, 9, 17);
+    TProbeCalendar *calendar = host.Calendar;
+    calendar->SetColor(clBlue);
+    calendar->SetBaseColor(clYellow);
+    for (auto [day, colour] : {std::pair{2, clAqua}, {3, clWhite}, {4, clNavy}, {5, clMaroon}})
+      calendar->SetDayColor(day, colour);
+    const QImage image = calendar->grab().toImage();
+    for (int day = 1; day <= 9; ++day) {
+      const TRect cell = DayRect(calendar, day);
+      const QColor fill = image.pixelColor(cell.Left + 3, cell.Top + 3);
+      double best = 1;
+      for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+        for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
+          best = std::max(best, Contrast(image.pixelColor(x, y), fill));
+      EXPECT_GE(best, 4.5) << "day " << day << " on " << fill.name().toStdString();
+    }
+  }
+  QApplication::setPalette(light);
+}

@@ -2,8 +2,10 @@
 #include "TestCal.h"
 #include "Button.h"
 #include "CalendarTestSupport.h"
+#include "FocusRing.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
+#include "ProbeCalendar.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -185,3 +187,48 @@ TEST(TestCal, AWiderWindowWidensTheCalendar) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The keyboard
+
+TEST(TestCal, TabWalksTheCalendarAndTheFourButtonsAsARing) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  ExpectRing(demo.Form->ColorCalendar1, {"ColorCalendar1", "Next", "Prior", "Button1", "Button2"});
+}
+
+TEST(TestCal, KeysPageTheCalendarAndChooseADayAsAClickDoes) {
+  const struct {
+    const char *Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    int Year, Month, Day;
+  } rows[] = {
+      // From Wednesday 31 January 2024 (column 3 with Sunday first).
+      {"Page Down: next month, day lowered", Qt::Key_PageDown, Qt::NoModifier, 2024, 2, 29},
+      {"Page Up: previous month", Qt::Key_PageUp, Qt::NoModifier, 2023, 12, 31},
+      {"Ctrl+Page Down: next year", Qt::Key_PageDown, Qt::ControlModifier, 2025, 1, 31},
+      {"Ctrl+Page Up: previous year", Qt::Key_PageUp, Qt::ControlModifier, 2023, 1, 31},
+      {"Home: the week's first day", Qt::Key_Home, Qt::NoModifier, 2024, 1, 28},
+      {"Ctrl+Home: the month's first day", Qt::Key_Home, Qt::ControlModifier, 2024, 1, 1},
+      {"Ctrl+End: the month's last day", Qt::Key_End, Qt::ControlModifier, 2024, 1, 31},
+      {"Left: a day back", Qt::Key_Left, Qt::NoModifier, 2024, 1, 30},
+      {"Down: a week on", Qt::Key_Down, Qt::NoModifier, 2024, 2, 7},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TDemo demo;
+    TColorCalendar *calendar = demo.Form->ColorCalendar1;
+    int changes = 0, clicks = 0;
+    calendar->OnChange = [&](TObject *) { ++changes; };
+    calendar->OnClick = [&](TObject *) { ++clicks; };
+    QTest::keyClick(calendar, row.Key, row.Modifiers);
+    EXPECT_EQ(calendar->Year(), row.Year);
+    EXPECT_EQ(calendar->Month(), row.Month);
+    EXPECT_EQ(calendar->Day(), row.Day);
+    const bool moved = !(row.Year == 2024 && row.Month == 1 && row.Day == 31);
+    EXPECT_EQ(changes, moved ? 1 : 0);
+    EXPECT_EQ(clicks, moved ? 1 : 0);
+  }
+}

@@ -63,4 +63,34 @@ TEST(ComboBox, ItemIndexRulesAreSilent) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Guard flags come down when a throw leaves their scope.
+
+// A combo box whose text-change step fails once, as an overriding control's may.
+class TFailingComboBox : public TComboBox {
+public:
+  using TComboBox::TComboBox;
+  bool FailNext = false;
+
+protected:
+  void TextChanged() override {
+    TComboBox::TextChanged();
+    if (FailNext) {
+      FailNext = false;
+      throw Exception("text change failed");
+    }
+  }
+};
+
+TEST(GuardFlags, AThrowWhileTheComboBoxSyncsItsTextKeepsTextWritesWorking) {
+  TApplication app;
+  TFailingComboBox combo(nullptr);
+  combo.SetStyle(csDropDownList);
+  combo.SetItems({"Alpha", "Beta", "Gamma"});
+  combo.FailNext = true;
+  EXPECT_THROW(combo.SetItemIndex(1), Exception);
+  combo.SetText("Gamma");
+  EXPECT_EQ(combo.ItemIndex(), 2) << "a text written from code selects its item";
+}
+
 } // namespace

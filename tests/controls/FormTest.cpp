@@ -4,15 +4,22 @@
 #include "Application.h"
 #include "BoxCloser.h"
 #include "Button.h"
+#include "ComboBox.h"
 #include "Dialogs.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
 #include "Screen.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace lp;
 
@@ -256,6 +263,34 @@ TEST(Form, OnExceptionReplacesTheErrorBox) {
   EXPECT_EQ(seen, std::vector<QString>{"'' is not a valid integer value"});
 }
 
+// OnException gets the exception raised, not a copy rebuilt from its text, so
+// a handler can tell the kinds apart.
+TEST(Form, OnExceptionCanTellTheKindsApart) {
+  TApplication app;
+  std::string kind;
+  app.OnException = [&](TObject *, const Exception &e) {
+    kind = dynamic_cast<const EConvertError *>(&e)       ? "convert"
+           : dynamic_cast<const EInvalidOperation *>(&e) ? "operation"
+                                                         : "plain";
+  };
+  const struct {
+    const char *name;
+    void (*raise)();
+    const char *kind;
+  } rows[] = {
+      {"a conversion error", [] { StrToInt("x"); }, "convert"},
+      {"an invalid operation", [] { throw EInvalidOperation("no"); }, "operation"},
+      {"the base class", [] { throw Exception("base"); }, "plain"},
+      {"not one of the layer's", [] { throw std::runtime_error("std"); }, "plain"},
+  };
+  TObject sender;
+  for (const auto &row : rows) {
+    kind.clear();
+    CallGuarded(&sender, row.raise);
+    EXPECT_EQ(kind, row.kind) << row.name;
+  }
+}
+
 TEST(Form, ExceptionInOnCreateIsShownAndTheFormStays) {
   TApplication app;
   struct TFailingForm : TForm {
@@ -372,6 +407,113 @@ TEST(Form, BorderStylesAndStayOnTop) {
   delete form;
 }
 
+// ---------------------------------------------------------------------------
+// Nested loops: every way out of ShowModal, the wait in Show, Repaint.
+
+TEST(Modal, ACloseHandlerThatThrowsRefusesTheCloseAndTheFormStaysWhole) {
+  const struct {
+    const char *name;
+    bool inCloseQuery; // else in OnClose
+  } rows[] = {{"OnCloseQuery throws", true}, {"OnClose throws", false}};
+  for (const auto &row : rows) {
+    TApplication app;
+    auto *dialog = CreateForm<TForm>(nullptr);
+    int tries = 0;
+    const auto refuseOnce = [&tries] {
+      if (++tries == 1) throw Exception("Title is required");
+    };
+    if (row.inCloseQuery)
+      dialog->OnCloseQuery = [&](TObject *, bool &) { refuseOnce(); };
+    else
+      dialog->OnClose = [&](TObject *, TCloseAction &) { refuseOnce(); };
+    TBoxCloser boxes;
+    bool upDuringTheBox = false, modalDuringTheBox = false;
+    boxes.OnShow = [&](QMessageBox *) {
+      upDuringTheBox = dialog->isVisible();
+      modalDuringTheBox = dialog->windowModality() == Qt::ApplicationModal;
+    };
+    // Presses OK (a modal result) whenever no box is up and none is pending.
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+      if (dialog->isVisible() && dialog->ModalResult() == mrNone &&
+          !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        dialog->SetModalResult(mrOk);
+    });
+    ok.start(5);
+    EXPECT_EQ(dialog->ShowModal(), mrOk) << row.name;
+    ok.stop();
+    EXPECT_EQ(tries, 2) << row.name;
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << row.name;
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Title is required") << row.name;
+    EXPECT_TRUE(upDuringTheBox) << row.name;
+    EXPECT_TRUE(modalDuringTheBox) << row.name;
+    // Every way out leaves the form hidden, not modal, and free of the loop.
+    EXPECT_FALSE(dialog->isVisible()) << row.name;
+    EXPECT_FALSE(dialog->Visible()) << row.name;
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal) << row.name;
+    dialog->Close();
+    QTimer::singleShot(10, [&] { dialog->Close(); });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel) << row.name;
+    delete dialog;
+  }
+}
+
+TEST(Modal, AFormDeletedWhileItShowsModallyIsNotTouched) {
+  TApplication app;
+  QPointer<TForm> dialog = CreateForm<TForm>(nullptr);
+  QTimer::singleShot(10, [&] { delete dialog.data(); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_TRUE(dialog.isNull());
+  // Nothing is left blocked: another form still shows modally.
+  auto *next = CreateForm<TForm>(nullptr);
+  QTimer::singleShot(10, [&] { next->SetModalResult(mrOk); });
+  EXPECT_EQ(next->ShowModal(), mrOk);
+  delete next;
+}
+
+TEST(Show, AFormDeletedDuringTheFirstPaintIsNotTouched) {
+  TApplication app;
+  QPointer<TForm> form = CreateForm<TForm>(nullptr);
+  // Before any loop runs, Show waits for the window and so runs timers.
+  QTimer::singleShot(0, [&] { delete form.data(); });
+  form->Show();
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST(Show, InsideARunningLoopShowAndRepaintRunNoOtherHandler) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = CreateControl<TPanel>(form, "Panel1", form, 0, 0, 50, 50);
+  form->Show();
+  form->Hide();
+  const struct {
+    const char *name;
+    std::function<void()> call;
+  } rows[] = {{"Show", [&] { form->Show(); }},
+              {"Repaint of the form", [&] { form->Repaint(); }},
+              {"Update of the form", [&] { form->Update(); }},
+              {"Repaint of a control", [&] { panel->Repaint(); }}};
+  for (const auto &row : rows) {
+    // A handler that, run from inside the call, could have deleted what the
+    // caller holds.
+    bool otherRan = false, ranInside = true;
+    QTimer other;
+    other.setSingleShot(true);
+    QObject::connect(&other, &QTimer::timeout, [&] { otherRan = true; });
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      other.start(0);
+      row.call();
+      ranInside = otherRan;
+      loop.quit();
+    });
+    loop.exec();
+    EXPECT_FALSE(ranInside) << row.name;
+  }
+  EXPECT_TRUE(form->isVisible());
+  delete form;
+}
+
 TEST(Boxes, ShowMessageAndMessageBoxCarryTheTitle) {
   TApplication app;
   app.SetTitle("Tome");
@@ -483,6 +625,74 @@ TEST(Screen, CursorOverridesEveryWindowUntilDefault) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Screen->Fonts().contains("Liberation Sans"));
   EXPECT_GT(Screen->Width(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A focused control that dies or moves to another form leaves no trace in its
+// form (ActiveControl and re-showing the form followed a freed pointer, or
+// pulled the focus into the other form).
+
+struct TFocusScene {
+  TForm *Form;
+  TPanel *Panel;        // owned by the form, on the form
+  TWinControl *Focused; // owned by Panel, on Panel
+  TForm *Other = nullptr;
+};
+
+TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
+  TApplication app;
+  const struct {
+    const char *Name;
+    std::function<TWinControl *(TPanel *)> Make;
+    std::function<void(TFocusScene &)> Kill;
+  } rows[] = {
+      {"button, its owner's DestroyComponents", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) { s.Panel->DestroyComponents(); }},
+      {"button deleted", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) { delete s.Focused; }},
+      {"combo box (focus in its native body), its parent deleted",
+       [](TPanel *p) { return new TComboBox(p); }, [](TFocusScene &s) { delete s.Panel; }},
+      {"combo box set as ActiveControl, its owner's DestroyComponents",
+       [](TPanel *p) { return new TComboBox(p); },
+       [](TFocusScene &s) {
+         s.Form->SetActiveControl(s.Focused);
+         s.Panel->DestroyComponents();
+       }},
+      {"button moved onto another form", [](TPanel *p) { return new TButton(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Focused->SetParent(s.Other);
+       }},
+      {"its panel moved onto another form", [](TPanel *p) { return new TComboBox(p); },
+       [](TFocusScene &s) {
+         s.Other = CreateForm<TForm>(nullptr);
+         s.Panel->SetParent(s.Other);
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFocusScene s;
+    s.Form = CreateForm<TForm>(nullptr);
+    s.Panel = new TPanel(s.Form);
+    s.Panel->SetParent(s.Form);
+    s.Panel->SetBounds(0, 0, 200, 100);
+    s.Focused = row.Make(s.Panel);
+    s.Focused->SetParent(s.Panel);
+    s.Focused->SetTabStop(true);
+    s.Form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.Form));
+    s.Focused->SetFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.Form->ActiveControl(), s.Focused);
+    row.Kill(s);
+    EXPECT_EQ(s.Form->ActiveControl(), nullptr);
+    s.Form->Hide();
+    s.Form->Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Form->ActiveControl(), nullptr);
+    delete s.Form;
+    delete s.Other;
+  }
 }
 
 } // namespace

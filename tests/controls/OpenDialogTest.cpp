@@ -3,10 +3,15 @@
 #include "OpenDialog.h"
 #include "Application.h"
 #include "FileDialogAnswer.h"
+#include "Form.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace lp;
@@ -58,6 +63,29 @@ TEST(OpenDialog, ChoosingAFileGivesItsFullPath) {
               QDir(dir.path()).absoluteFilePath(row.file).toStdString())
         << row.name;
   }
+}
+
+TEST(OpenDialog, TheFormItOpensOverMayDieWhileItShows) {
+  TApplication app;
+  QPointer<TForm> form = CreateForm<TForm>(nullptr);
+  auto *dialog = new TOpenDialog(form.data()); // dies with the form
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+  // The dialog is a child of the active form; the form (with the component)
+  // is deleted while the dialog runs.
+  QWidget *parentSeen = nullptr;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!shown) return;
+    poll.stop();
+    parentSeen = shown->parentWidget();
+    delete form.data();
+  });
+  poll.start(5);
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_TRUE(form.isNull());
+  EXPECT_NE(parentSeen, nullptr);
 }
 
 } // namespace

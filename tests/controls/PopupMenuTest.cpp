@@ -1,5 +1,6 @@
 // The popup menu opened by a right click over the controls it is set on.
 #include "PopupMenu.h"
+#include "Application.h"
 #include "Form.h"
 #include "Image.h"
 #include "Panel.h"
@@ -48,6 +49,55 @@ TEST(PopupMenu, OpensOnARightClickOverItsControls) {
     EXPECT_EQ(menu->PopupComponent(), control);
   }
   EXPECT_EQ(chosen, 2);
+}
+
+// ---------------------------------------------------------------------------
+// A popup menu destroyed while its menu shows is not touched afterwards.
+
+TEST(PopupMenu, DestroyedWhileItShowsIsNotTouchedAfterwards) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 100, 40);
+  auto *menu = new TPopupMenu(form);
+  auto *item = new TMenuItem(form);
+  item->SetCaption("Item");
+  menu->Items()->Add(item);
+  int clicks = 0;
+  item->OnClick = [&](TObject *) { ++clicks; };
+  panel->SetPopupMenu(menu);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  bool chosen = false;
+  // From inside the menu's own loop: the menu (and its items) die, then the
+  // user picks the entry that stood for the item.
+  QTimer::singleShot(50, [&] {
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!popup) return;
+    delete menu;
+    popup->setActiveAction(popup->actions().value(0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    chosen = true;
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), panel->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(panel, &event);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(panel->PopupMenu(), nullptr);
+  delete form;
+}
+
+TEST(PopupMenu, TheControlItWasOpenedOnIsForgottenWhenItDies) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *panel = new TPanel(form);
+  panel->SetParent(form);
+  auto *menu = new TPopupMenu(form);
+  menu->SetPopupComponent(panel);
+  delete panel;
+  EXPECT_EQ(menu->PopupComponent(), nullptr);
+  delete form;
 }
 
 } // namespace

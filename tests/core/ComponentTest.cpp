@@ -2,11 +2,13 @@
 // loading protocol, free notification and events.
 #include "Classes.h"
 #include "ErrorLog.h"
+#include "NestedLoop.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace lp;
@@ -244,6 +246,84 @@ TEST(Events, CallGuardedReportsAndStops) {
             QStringList({"'x' is not a valid integer value", "plain", "Unknown error"}));
   EXPECT_EQ(errors.Senders, (std::vector<TObject *>{&sender, &sender, nullptr}));
   EXPECT_TRUE(after);
+}
+
+// ---------------------------------------------------------------------------
+// TNestedLoop: what survived a nested loop, and whether a loop runs.
+
+TEST(NestedLoop, TellsWhetherEveryHeldComponentSurvived) {
+  // Owner owns A and B; C stands alone. Each row holds A and C (and a null,
+  // which is skipped) and lets the loop's body delete something.
+  const struct {
+    const char *name;
+    int kill; // 0 nothing, 1 A, 2 B, 3 the owner, 4 C
+    bool survived;
+  } rows[] = {
+      {"nothing dies", 0, true},
+      {"a held component dies", 1, false},
+      {"a component nobody holds dies", 2, true},
+      {"the owner of a held component dies", 3, false},
+      {"another held component dies", 4, false},
+  };
+  for (const auto &row : rows) {
+    auto *owner = new TComponent(nullptr);
+    auto *a = new TComponent(owner);
+    auto *b = new TComponent(owner);
+    auto *c = new TComponent(nullptr);
+    bool ran = false;
+    {
+      TNestedLoop nested({a, nullptr, c});
+      const int answer = nested.Run([&] {
+        ran = TNestedLoop::EventLoopRunning();
+        switch (row.kill) {
+        case 1:
+          delete std::exchange(a, nullptr);
+          break;
+        case 2:
+          delete std::exchange(b, nullptr);
+          break;
+        case 3:
+          delete std::exchange(owner, nullptr);
+          a = b = nullptr;
+          break;
+        case 4:
+          delete std::exchange(c, nullptr);
+          break;
+        }
+        return 7;
+      });
+      EXPECT_EQ(answer, 7) << row.name;
+      EXPECT_EQ(nested.Survived(), row.survived) << row.name;
+    }
+    EXPECT_TRUE(ran) << row.name;
+    EXPECT_FALSE(TNestedLoop::EventLoopRunning()) << row.name;
+    // The watch ended quietly: the survivors still die cleanly.
+    delete owner;
+    delete c;
+  }
+}
+
+TEST(NestedLoop, ALoopLeftByAThrowNoLongerCounts) {
+  TNestedLoop nested;
+  EXPECT_THROW(nested.Run([] { throw Exception("failed inside the loop"); }), Exception);
+  EXPECT_FALSE(TNestedLoop::EventLoopRunning());
+  EXPECT_TRUE(nested.Survived());
+}
+
+TEST(NestedLoop, AComponentAlreadyBeingDestroyedCountsAsDead) {
+  // A destructor that marks its object as going first (as controls do) and
+  // then runs a loop: nothing may be held through it.
+  struct TGoing : TComponent {
+    explicit TGoing(bool *Out) : TComponent(nullptr), FOut(Out) {}
+    ~TGoing() override {
+      Destroying();
+      *FOut = TNestedLoop({this}).Survived();
+    }
+    bool *FOut;
+  };
+  bool survived = true;
+  delete new TGoing(&survived);
+  EXPECT_FALSE(survived);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lp;
@@ -176,6 +178,21 @@ TEST(DataSet, ClosedDatasetFailsWithoutAskingTheEngine) {
   }
 }
 
+TEST(DataSet, FieldsOutsideTheListThrowTheListError) {
+  TReviewForm form;
+  ASSERT_EQ(form.Table1->FieldCount(), 7);
+  EXPECT_EQ(form.Table1->Fields(0), form.Level);
+  EXPECT_EQ(form.Table1->Fields(6), form.Cover);
+  for (int index : {-1, 7}) {
+    try {
+      form.Table1->Fields(index);
+      ADD_FAILURE() << index;
+    } catch (const EListError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+  }
+}
+
 TEST(DataSet, ReadOnlyTableRefusesEveryWrite) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1")};
@@ -327,6 +344,63 @@ TEST(GraphicField, LoadFromFile) {
   EXPECT_TRUE(form.Cover->IsNull()) << "a refused file changes nothing";
 }
 
+// A picture over the limit is refused with the limit and its reason: a file
+// over it by its size alone, before anything is read (sparse files: no disk),
+// a bitmap whose header declares more pixels than the limit allows decoded
+// by its header (a valid 243 MB bitmap of 9000 x 9000 pixels was refused as
+// "not a valid picture" after a whole read).
+TEST(GraphicField, PicturesOverTheLimitAreRefusedWithTheLimit) {
+  QTemporaryDir dir;
+  const auto sparse = [&](const char *name, const QByteArray &head, qint64 size) {
+    QFile f(dir.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    EXPECT_TRUE(f.resize(size));
+    return f.fileName();
+  };
+  // A 24-bit bitmap's 54-byte header for W x H pixels, rows padded to 4 bytes.
+  const auto bmpHead = [](int w, int h) {
+    const quint32 image = quint32((w * 3 + 3) / 4 * 4) * quint32(h);
+    QByteArray b(54, '\0');
+    const auto put = [&](int at, quint32 v, int bytes) {
+      for (int i = 0; i < bytes; ++i) b[at + i] = char(v >> (8 * i) & 0xFF);
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, 54 + image, 4), put(10, 54, 4), put(14, 40, 4), put(18, quint32(w), 4);
+    put(22, quint32(h), 4), put(26, 1, 2), put(28, 24, 2), put(34, image, 4);
+    return b;
+  };
+  const struct {
+    const char *Name;
+    QString File;
+    const char *Message; // after "File \"<path>\" "
+  } rows[] = {
+      {"a file over the limit", sparse("big.bmp", bmpHead(16, 16), 300LL << 20),
+       "is too big for a picture: it has 300.0 MB, more than the 256 MB a picture may have "
+       "(pictures are decoded whole in memory to be shown, and that limit keeps a damaged or "
+       "hostile file from exhausting memory)"},
+      // Its header is read first: the rows past the first few need not be there.
+      {"a bitmap of 9000 x 9000 pixels", sparse("wide.bmp", bmpHead(9000, 9000), 54 + 27000 * 4),
+       "is too big for a picture: it is 9000 x 9000 pixels, 309.0 MB once decoded, more than the "
+       "256 MB a picture may take in memory (pictures are decoded whole to be shown, and that "
+       "limit keeps a damaged or hostile file from exhausting memory)"},
+      {"a bitmap header without its pixels", sparse("short.bmp", bmpHead(64, 64), 54),
+       "does not hold a valid picture"},
+  };
+  TReviewForm form;
+  form.Table1->Open();
+  form.Table1->Insert();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MessageOf([&] { form.Cover->LoadFromFile(row.File); }),
+              "File \"" + row.File + "\" " + row.Message);
+    EXPECT_TRUE(form.Cover->IsNull());
+  }
+  const QString small = sparse("small.bmp", bmpHead(4, 4), 54 + 12 * 4);
+  form.Cover->LoadFromFile(small);
+  EXPECT_EQ(form.Cover->AsBytes().size(), 54 + 12 * 4) << "a picture within the limit loads";
+}
+
 TEST(DataSet, DataSourceTellsLinksAndEvents) {
   TReviewForm form;
   form.Data.Rows = {Review("A", "1"), Review("B", "2")};
@@ -415,7 +489,7 @@ TEST(DataSet, BeforePostMayCallThePostOff) {
     // What an event boundary makes of the same exception.
     QStringList reported;
     const TExceptionReporter previous =
-        SetExceptionReporter([&](TObject *, const String &m) { reported << m; });
+        SetExceptionReporter([&](TObject *, const Exception &e) { reported << e.Message(); });
     CallGuarded(nullptr, row.handler);
     SetExceptionReporter(previous);
     EXPECT_EQ(!reported.isEmpty(), row.reported) << row.name;

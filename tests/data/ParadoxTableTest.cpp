@@ -383,6 +383,14 @@ TEST(ParadoxTable, DamagedTablesAreRefusedWithAClearMessage) {
       {"slot pointing outside its block",
        [](auto &, auto &mb, auto &) { PatchByte(mb, 4096 + 12 + 63 * 5, 0xFF); },
        "has a slot that points outside its block"},
+      // A picture is read only when it may be taken: a length over the limit
+      // fails before its bytes are read (the blob file holds far fewer).
+      {"picture over the limit",
+       [](auto &db, auto &, auto &l) {
+         PatchU32(db, l.RecordNo(102) + TLayout::kCommentsRef + 10 + 4, 300000000);
+       },
+       "record 102, field 'Cover': the picture is too big: it has 286.1 MB, more than the 256 MB "
+       "a picture may have"},
       {"memo with a NUL inside",
        [](auto &, auto &mb, auto &) {
          std::string b = FileBytes(mb);

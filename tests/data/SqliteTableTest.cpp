@@ -320,6 +320,41 @@ TEST(SqliteTable, SchemaRefusesWhatTheFieldLayerRefuses) {
   }
 }
 
+// A value SQLite refuses to bind (over the connection's length limit) fails the
+// statement: it was stored as NULL in its place.
+TEST(SqliteStmt, ARefusedBindFailsTheStepInsteadOfStoringNull) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(SqliteExec(db, "CREATE TABLE t (v)"), "");
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 100);
+  {
+    TSqliteStmt insert(db, "INSERT INTO t (v) VALUES (?1)");
+    ASSERT_TRUE(insert);
+    const struct {
+      const char *name;
+      std::string value;
+      TFieldType type;
+      int bind, step;
+    } rows[] = {
+        {"a short text", std::string(10, 't'), ftString, SQLITE_OK, SQLITE_DONE},
+        {"a text over the limit", std::string(200, 't'), ftString, SQLITE_TOOBIG, SQLITE_TOOBIG},
+        {"a blob over the limit", std::string(200, 'b'), ftGraphic, SQLITE_TOOBIG, SQLITE_TOOBIG},
+        {"a short blob after a refusal", std::string(10, 'b'), ftGraphic, SQLITE_OK, SQLITE_DONE},
+    };
+    for (const auto &row : rows) {
+      TSqliteStmt::TReset reset(insert);
+      EXPECT_EQ(insert.BindValue(1, TFieldValue(row.value), row.type), row.bind) << row.name;
+      EXPECT_EQ(insert.Step(), row.step) << row.name;
+    }
+  }
+  TSqliteStmt count(db, "SELECT count(*), count(v) FROM t");
+  ASSERT_EQ(count.Step(), SQLITE_ROW);
+  EXPECT_EQ(count.ColumnInt64(0), 2);
+  EXPECT_EQ(count.ColumnInt64(1), 2); // no NULL was stored
+  count = TSqliteStmt();
+  sqlite3_close(db);
+}
+
 TEST(SqliteTable, SequenceNumbersFollowInsertionOrder) {
   TTableDir dir("create");
   auto t = dir.Table(false);
@@ -738,3 +773,143 @@ TEST(SqliteTable, ScanFieldsReadsEveryRecordInOrder) {
   EXPECT_THROW(cursor->ScanFields({99}, [](std::int64_t, const TRecordValues &) { return true; }),
                EDBEngineError);
 }
+// The number of records a table shows is the true one whoever wrote the file
+// last: the count the file keeps is kept by its own triggers for any writer,
+// and a file that keeps none, or one that cannot be trusted, is counted.
+namespace {
+
+struct TCountCase {
+  const char *Name;
+  const char *Sql; // run by a foreign writer on a sample table before the open
+  bool Refused;    // the foreign statement is refused (and changes nothing)
+};
+
+const TCountCase kCountCases[] = {
+    {"untouched sample", "", false},
+    {"foreign inserts", "INSERT INTO tomeview (ISBN, Title) VALUES ('x1', 'X1'), ('x2', 'X2')",
+     false},
+    {"foreign deletes", "DELETE FROM tomeview WHERE RecId % 3 = 0", false},
+    {"foreign empties the table", "DELETE FROM tomeview", false},
+    {"replace by key is refused",
+     "INSERT OR REPLACE INTO tomeview (RecId, ISBN, Title) VALUES (2, 'r', 'R')", true},
+    {"key change over another record is refused",
+     "UPDATE OR REPLACE tomeview SET RecId = 3 WHERE RecId = 4", true},
+    {"earlier file: no count kept",
+     "DROP TABLE tomeview_count; DROP TRIGGER tomeview_count_insert; "
+     "DROP TRIGGER tomeview_count_delete; DROP TRIGGER tomeview_count_no_replace; "
+     "DROP TRIGGER tomeview_count_keep_key; DELETE FROM tomeview WHERE RecId = 1",
+     false},
+    {"trigger dropped, then rows deleted",
+     "DROP TRIGGER tomeview_count_delete; DELETE FROM tomeview WHERE RecId < 4", false},
+    {"trigger changed",
+     "DROP TRIGGER tomeview_count_insert; CREATE TRIGGER tomeview_count_insert AFTER INSERT ON "
+     "tomeview BEGIN UPDATE tomeview_count SET records = records + 2; END; "
+     "INSERT INTO tomeview (ISBN, Title) VALUES ('x', 'X')",
+     false},
+    {"another trigger writes the count",
+     "CREATE TRIGGER other AFTER UPDATE ON tomeview BEGIN UPDATE tomeview_count SET records = 1; "
+     "END; UPDATE tomeview SET Title = 'T' WHERE RecId = 1",
+     false},
+    {"two count rows", "INSERT INTO tomeview_count VALUES (40)", false},
+    {"no count row, rows added",
+     "DELETE FROM tomeview_count; INSERT INTO tomeview (ISBN, Title) VALUES ('x', 'X')", false},
+    {"a kept zero over records", "UPDATE tomeview_count SET records = 0", false},
+    {"count of the wrong type", "UPDATE tomeview_count SET records = 'many'", false},
+};
+
+std::int64_t TrueCount(const QString &path) {
+  sqlite3 *db = nullptr;
+  std::int64_t n = -1;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    TSqliteStmt count(db, "SELECT count(*) FROM tomeview");
+    if (count && count.Step() == SQLITE_ROW) n = count.ColumnInt64(0);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+TEST(SqliteTableCount, ShowsTheTrueCountWhoeverWroteLast) {
+  for (const TCountCase &c : kCountCases) {
+    SCOPED_TRACE(c.Name);
+    TTableDir dir;
+    const std::int64_t before = TrueCount(dir.Path());
+    ASSERT_GT(before, 4);
+    if (*c.Sql) {
+      sqlite3 *db = nullptr;
+      ASSERT_EQ(
+          sqlite3_open_v2(dir.Path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+          SQLITE_OK);
+      const int rc = sqlite3_exec(db, c.Sql, nullptr, nullptr, nullptr);
+      EXPECT_EQ(rc != SQLITE_OK, c.Refused) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+    const std::int64_t truth = TrueCount(dir.Path());
+    if (c.Refused) {
+      EXPECT_EQ(truth, before);
+    }
+    for (bool readOnly : {true, false}) {
+      auto t = dir.Table(readOnly);
+      t->Open();
+      EXPECT_EQ(t->RecordCount(), truth) << (readOnly ? "read-only" : "editor");
+      t->Last();
+      t->UpdateCursorPos();
+      if (truth > 0) {
+        EXPECT_EQ(t->Handle()->GetRecordProps().SeqNum, truth);
+      }
+    }
+  }
+}
+
+// The program's own posts and deletes keep the count the file keeps, so the
+// next open reads it right.
+TEST(SqliteTableCount, PostsAndDeletesKeepTheKeptCount) {
+  TTableDir dir;
+  const std::int64_t before = TrueCount(dir.Path());
+  {
+    auto t = dir.Table(false);
+    t->Open();
+    t->Append();
+    t->FieldByName("ISBN")->SetAsString("N-1");
+    t->FieldByName("Title")->SetAsString("New");
+    t->Post();
+    t->First();
+    t->Delete();
+    t->First();
+    t->Delete();
+    EXPECT_EQ(t->RecordCount(), before - 1);
+  }
+  EXPECT_EQ(TrueCount(dir.Path()), before - 1);
+  auto t = dir.Table(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), before - 1);
+}
+
+// A count someone set wrong never stops a write: deleting below zero is
+// taken, and the next open counts.
+TEST(SqliteTableCount, AWrongKeptCountBlocksNoWrite) {
+  TTableDir dir;
+  RunSql(dir.Path(), "UPDATE tomeview_count SET records = 0");
+  const std::int64_t truth = TrueCount(dir.Path());
+  {
+    auto t = dir.Table(false);
+    t->Open();
+    t->First();
+    EXPECT_NO_THROW(t->Delete());
+  }
+  auto t = dir.Table(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), truth - 1);
+}
+
+// The open takes the figure the file keeps, without counting: a writer that
+// switches triggers off could leave it wrong, as it could store what the
+// schema's checks refuse.
+TEST(SqliteTableCount, OpenTakesTheCountTheFileKeeps) {
+  TTableDir dir;
+  RunSql(dir.Path(), "UPDATE tomeview_count SET records = 5");
+  auto t = dir.Table(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 5);
+}
+
+} // namespace

@@ -11,10 +11,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace lp;
 
@@ -267,6 +271,65 @@ TEST(TomeImport, RefusalsLeaveTheDirectoryAsItWas) {
     EXPECT_EQ(DirEntries(dst.path()), before);
     EXPECT_EQ(FileBytes(dst.path() + "/tomeview.db"), bytes);
   }
+}
+
+// Runs tomeview to its end; its exit code and its peak resident memory in KiB.
+std::pair<int, long> RunMeasured(const QStringList &args) {
+  std::vector<std::string> words{TOMEVIEW_PATH};
+  for (const QString &a : args) words.push_back(a.toStdString());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return {-1, 0};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+// The import's memory stays within a small multiple of its largest value: a
+// 32 MB memo costs at most three and a half times its size over the import of
+// a one-record table measured beside it (copies passed from the reader to
+// SQLite made it over four times). Records that carry the same cover each
+// keep it whole.
+TEST(TomeImport, BigValuesKeepMemoryBounded) {
+  const std::size_t memoBytes = std::size_t(32) << 20;
+  const std::string cover = MakeBmp(400, 300, 7);
+  QTemporaryDir src, small, dst, smallDst;
+  const std::string big = Path(src, "big.db"), one = Path(small, "one.db");
+  {
+    TPxWriter writer(big, LegacyReviewFields(), {70, 1252, true, std::size_t(64) << 20});
+    writer.Add(LegacyReviewCells(
+        {1, 1, 1, 1, 1, "1-1", "Long", "", "", -1, "", std::string(memoBytes, 'm'), ""}));
+    for (int i = 0; i < 12; ++i)
+      writer.Add(LegacyReviewCells(
+          {1, 1, 1, 1, 1, "C-" + std::to_string(i), "Cover", "", "", -1, "", "", cover}));
+  }
+  {
+    TPxWriter writer(one, LegacyReviewFields(), {70, 1252});
+    writer.Add(LegacyReviewCells({1, 1, 1, 1, 1, "1-1", "Short", "", "", -1, "", "m", ""}));
+  }
+  const auto [smallExit, smallKb] =
+      RunMeasured({"import", QString::fromStdString(one), smallDst.path()});
+  const auto [bigExit, bigKb] = RunMeasured({"import", QString::fromStdString(big), dst.path()});
+  ASSERT_EQ(smallExit, 0);
+  ASSERT_EQ(bigExit, 0);
+  EXPECT_LE(static_cast<double>(bigKb - smallKb) * 1024, 3.5 * static_cast<double>(memoBytes))
+      << "peak " << bigKb << " KiB against " << smallKb << " KiB for one short record";
+  const QJsonArray rows = ExportJson(dst);
+  ASSERT_EQ(rows.size(), 13);
+  EXPECT_EQ(rows[0].toObject()["Comments"].toString().size(), static_cast<qsizetype>(memoBytes));
+  for (int i = 1; i < 13; ++i)
+    EXPECT_EQ(
+        QByteArray::fromBase64(rows[i].toObject()["Cover"].toString().toLatin1()).toStdString(),
+        cover)
+        << i;
 }
 
 // A big table whose memos live in the blob file: every record arrives, in order.

@@ -90,7 +90,7 @@ TEST(Tomeview, BadArgumentsAreRefused) {
     const char *message;
   };
   const TCase cases[] = {
-      {"no arguments", {}, 2, "missing command or directory"},
+      {"no arguments", {}, 2, "missing command or location"},
       {"unknown command", {"drop", dir.path()}, 2, "unknown command 'drop'"},
       {"count not a number",
        {"sample", dir.path(), "--count", "12x"},

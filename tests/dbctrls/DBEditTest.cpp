@@ -170,3 +170,34 @@ TEST_F(TBoxFixture, SizeCountsCharactersAsTheFieldDoes) {
   EXPECT_EQ(Title->AsString(), full.chopped(2) + smile);
   EXPECT_TRUE(Errors.Messages.isEmpty()) << Errors.Messages.join("; ").toStdString();
 }
+
+// A text wider than the box is read from its start: when a record is shown
+// and when the box is left (the view stayed at the text's end before).
+TEST_F(TBoxFixture, AWideTextShowsItsStart) {
+  const std::string wide(60, 'W');
+  Table->Close();
+  Data.Rows.push_back({wide + "-end"});
+  Data.PhysicalNumbers.clear();
+  Table->Open();
+  Edit->SetWidth(60);
+  Other->SetFocus();
+  const struct {
+    const char *Name;
+    std::function<void()> Step;
+  } steps[] = {
+      {"shown by a move to the record", [&] { Table->Next(); }},
+      {"shown again from the first record", [&] { Table->Prior(), Table->Next(); }},
+      {"left after the cursor went to the end",
+       [&] {
+         Edit->SetFocus();
+         Line()->end(false);
+         Other->SetFocus();
+       }},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Step();
+    ASSERT_EQ(Line()->text().toStdString(), wide + "-end");
+    EXPECT_EQ(Line()->cursorPosition(), 0);
+  }
+}

@@ -5,8 +5,12 @@
 #include "DataSource.h"
 #include "Fields.h"
 #include "MemoryEngine.h"
+#include "NestedLoop.h"
+
+#include "BoxCloser.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace lp;
@@ -50,4 +54,53 @@ TEST(Navigator, OnClickRunsAfterTheAction) {
                                     nbCancel * 10 + 3}));
   table.Close();
   EXPECT_FALSE(navigator.ButtonEnabled(nbRefresh));
+}
+
+// The delete confirmation runs the event loop; whatever happens meanwhile, the
+// navigator touches nothing that died and changes no table that closed.
+TEST(Navigator, WhatHappensWhileTheDeleteBoxShowsIsRespected) {
+  const struct {
+    const char *name;
+    int during; // 0 nothing, 1 the navigator dies, 2 the table dies, 3 the table closes
+    QMessageBox::StandardButton answer;
+    int rowsLeft; // -1: the table is gone
+    bool clicked; // OnClick ran
+  } rows[] = {
+      {"confirmed", 0, QMessageBox::Ok, 2, true},
+      {"cancelled", 0, QMessageBox::Cancel, 3, true},
+      {"the navigator dies", 1, QMessageBox::Ok, 3, false},
+      {"the table dies", 2, QMessageBox::Ok, -1, false},
+      {"the table closes", 3, QMessageBox::Ok, 3, true},
+  };
+  for (const auto &row : rows) {
+    TMemoryTable data;
+    data.Defs = {{"Title", ftString, 64, false}};
+    data.Rows = {{std::string("a")}, {std::string("b")}, {std::string("c")}};
+    TMemoryEngine engine(data);
+    auto *table = new TTable(nullptr);
+    table->SetEngine(&engine);
+    table->SetTableName("t.db");
+    TDataSource source(nullptr);
+    source.SetDataSet(table);
+    auto *navigator = new TDBNavigator(nullptr);
+    navigator->SetDataSource(&source);
+    table->Open();
+    bool clicked = false;
+    navigator->OnClick = [&](TObject *, TNavigateBtn) { clicked = true; };
+    TBoxCloser boxes;
+    boxes.Answer(row.answer);
+    boxes.OnShow = [&](QMessageBox *) {
+      if (row.during == 1) delete std::exchange(navigator, nullptr);
+      if (row.during == 2) delete std::exchange(table, nullptr);
+      if (row.during == 3) table->Close();
+    };
+    TNestedLoop caller({navigator});
+    navigator->BtnClick(nbDelete);
+    EXPECT_EQ(caller.Survived(), row.during != 1) << row.name;
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << row.name;
+    EXPECT_EQ(static_cast<int>(data.Rows.size()), row.rowsLeft < 0 ? 3 : row.rowsLeft) << row.name;
+    EXPECT_EQ(clicked, row.clicked) << row.name;
+    delete navigator;
+    delete table;
+  }
 }

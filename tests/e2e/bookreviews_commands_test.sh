@@ -254,16 +254,20 @@ echo "ok: read-only mode shows the dialog, refuses the cover and leaves the file
 
 # --- a table that cannot be opened: its message comes to the front -------------
 # The error box shows while the splash is up; the splash, deactivated, makes way.
+# (A directory stands where the table belongs; with nothing there at all the
+# first run's advice shows instead, bookreviews_firstrun_test.sh.)
 mv "$db" "$work/away.db"
+mkdir "$db"
 "$work/bin/bookreviews" &
 pid=$!
-box=$(wait_error_box "$pid" 10) || fail "a missing table showed no error box"
-wait_active "$box" || fail "the error box for a missing table is not in front"
+box=$(wait_error_box "$pid" 10) || fail "a table that cannot be opened showed no error box"
+wait_active "$box" || fail "the error box for a table that cannot be opened is not in front"
 for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
   [ "$(size_of "$id" 2>/dev/null)" = "488 207" ] && { wait_gone "$id" || fail "the splash stays over the error box"; }
 done
 xdotool key Return
 win=$(lp_wait_named "$pid" "Review Database" 30) || fail "no review window after the error box"
 stop
+rmdir "$db"
 mv "$work/away.db" "$db"
-echo "ok: a missing table's message comes to the front, not behind the splash"
+echo "ok: the message of a table that cannot be opened comes to the front, not behind the splash"

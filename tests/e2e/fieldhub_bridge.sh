@@ -2,7 +2,8 @@
 # libfieldhub.so registered in it, autobridge started on a free port, and a
 # trap that stops every process the test started (by pid) and removes its files.
 # Also the checks the web-server tests share: `status` for one request, the
-# GET/POST calls and 32 clients at once through a given base URL.
+# GET/POST calls and 32 clients at once through a given base URL, the nginx
+# blocks of bridge/README.md, and nginx started on a free port with one of them.
 set -euo pipefail
 
 : "${LP_BUILD_DIR:?run through ctest (LP_BUILD_DIR)}"
@@ -165,4 +166,52 @@ fh_check_parallel() {
     fh_page "client: $i" "check: v$i" >"expected.$i"
     cmp -s "par.$i" "expected.$i" || fail "client $i got: $(head -c 400 "par.$i")"
   done
+}
+
+# readme_block NAME: the nginx block marked "<!-- tested: NAME -->" in bridge/README.md.
+readme_block() {
+  awk -v mark="<!-- tested: $1 -->" '
+    $0 == mark { found = 1; next }
+    found && /^```nginx$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside { print }' "$LP_SOURCE_DIR/bridge/README.md"
+}
+
+# nginx_with SITE [LOG]: starts nginx with its own prefix serving the server
+# block (and upstream groups) in the file SITE, whose "listen 80;" becomes a
+# free loopback port; sets NGINX_BASE, NGINX_PID and NGINX_DIR. With LOG, each
+# request is logged there as "UPSTREAM_ADDRESSES STATUS".
+nginx_with() {
+  local site=$1 log=${2:-} dir
+  dir=$FH_TMP/nginx.$RANDOM
+  mkdir -p "$dir/logs" "$dir/tmp"
+  cp /etc/nginx/fastcgi_params "$dir/"
+  start_nginx() {
+    sed "s/listen 80;/listen 127.0.0.1:$1;/" "$site" >"$dir/site.conf"
+    cat >"$dir/nginx.conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $dir/nginx.pid;
+error_log $dir/logs/error.log warn;
+$([ "$(id -u)" -eq 0 ] && echo "user root;")
+events { worker_connections 512; }
+http {
+  log_format upstream '\$upstream_addr \$status';
+  access_log ${log:-off}${log:+ upstream};
+  client_body_temp_path $dir/tmp/body;
+  fastcgi_temp_path $dir/tmp/fastcgi;
+  proxy_temp_path $dir/tmp/proxy;
+  uwsgi_temp_path $dir/tmp/uwsgi;
+  scgi_temp_path $dir/tmp/scgi;
+  # The bridge applies its own body limit, so its 413 is what is tested.
+  client_max_body_size 8m;
+  include $dir/site.conf;
+}
+CONF
+    nginx -p "$dir" -c "$dir/nginx.conf" 2>"$dir/start.log" &
+  }
+  fh_launch nginx start_nginx fh_port_open "$dir/start.log" "$dir/logs/error.log"
+  NGINX_BASE=http://127.0.0.1:$FH_LAUNCH_PORT
+  NGINX_PID=$FH_LAUNCH_PID
+  NGINX_DIR=$dir
 }

@@ -8,51 +8,6 @@
 source "$LP_SOURCE_DIR/tests/e2e/fieldhub_bridge.sh"
 cd "$FH_TMP"
 
-# readme_block NAME: the nginx block marked "<!-- tested: NAME -->" in bridge/README.md.
-readme_block() {
-  awk -v mark="<!-- tested: $1 -->" '
-    $0 == mark { found = 1; next }
-    found && /^```nginx$/ { inside = 1; next }
-    inside && /^```$/ { exit }
-    inside { print }' "$LP_SOURCE_DIR/bridge/README.md"
-}
-
-# nginx_with SITE: starts nginx with its own prefix serving the server block
-# in the file SITE, whose "listen 80;" becomes a free loopback port; sets
-# NGINX_BASE and NGINX_PID.
-nginx_with() {
-  local site=$1 dir
-  dir=$FH_TMP/nginx.$RANDOM
-  mkdir -p "$dir/logs" "$dir/tmp"
-  cp /etc/nginx/fastcgi_params "$dir/"
-  start_nginx() {
-    sed "s/listen 80;/listen 127.0.0.1:$1;/" "$site" >"$dir/site.conf"
-    cat >"$dir/nginx.conf" <<CONF
-daemon off;
-worker_processes 2;
-pid $dir/nginx.pid;
-error_log $dir/logs/error.log warn;
-$([ "$(id -u)" -eq 0 ] && echo "user root;")
-events { worker_connections 512; }
-http {
-  access_log off;
-  client_body_temp_path $dir/tmp/body;
-  fastcgi_temp_path $dir/tmp/fastcgi;
-  proxy_temp_path $dir/tmp/proxy;
-  uwsgi_temp_path $dir/tmp/uwsgi;
-  scgi_temp_path $dir/tmp/scgi;
-  # The bridge applies its own body limit, so its 413 is what is tested.
-  client_max_body_size 8m;
-  include $dir/site.conf;
-}
-CONF
-    nginx -p "$dir" -c "$dir/nginx.conf" 2>"$dir/start.log" &
-  }
-  fh_launch nginx start_nginx fh_port_open "$dir/start.log" "$dir/logs/error.log"
-  NGINX_BASE=http://127.0.0.1:$FH_LAUNCH_PORT
-  NGINX_PID=$FH_LAUNCH_PID
-}
-
 # check_site BASE: what a client of nginx gets, the same for every configuration.
 check_site() {
   local base=$1

@@ -75,11 +75,11 @@ TEST(DebugMode, ShowsTheWindowAndBothBoxesBeforeTheResponse) {
   EXPECT_EQ(window->size(), QSize(436, 311));
   EXPECT_EQ(window->exec->text(), "Execute");
   EXPECT_EQ(window->exec->geometry(), QRect(88, 232, 257, 49));
-  EXPECT_EQ(window->window->geometry(), QRect(24, 16, 393, 193));
-  EXPECT_TRUE(window->window->toPlainText().isEmpty());
+  EXPECT_EQ(window->windowBox->geometry(), QRect(24, 16, 393, 193));
+  EXPECT_TRUE(window->windowBox->toPlainText().isEmpty());
 
   _routines *object = nullptr;
-  ASSERT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)), S_OK);
+  ASSERT_EQ(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&object)), S_OK);
   TBStr request(u"a=1"), response;
   ASSERT_EQ(object->DoPost(&request.Ref(), &response.Ref()), S_OK);
   std::vector<TShownBox> boxes = closer.Boxes();
@@ -114,16 +114,16 @@ TEST(DebugMode, ShowsTheWindowAndBothBoxesBeforeTheResponse) {
   // "Execute": a POST with an empty text on a fresh object, twice.
   for (int click = 1; click <= 2; ++click) {
     closer.Clear();
-    window->window->clear();
+    window->windowBox->clear();
     QTest::mouseClick(window->exec, Qt::LeftButton);
     EXPECT_EQ(Texts(closer.Boxes()),
               (std::vector<QString>{"From Browser (Parameter 1):calling the POST method",
                                     "From Browser (Parameter 2):"}))
         << "click " << click;
     // The text box holds lines: it keeps each CR LF of the response as one line break.
-    EXPECT_EQ(window->window->toPlainText(),
+    EXPECT_EQ(window->windowBox->toPlainText(),
               QString::fromStdU16String(kEmptyResponse).replace("\r\n", "\n"))
-        << "click " << click << ": " << Show(window->window->toPlainText().toStdU16String());
+        << "click " << click << ": " << Show(window->windowBox->toPlainText().toStdU16String());
   }
   EXPECT_EQ(ServerModule().CanUnloadNow(), S_OK) << "each click releases its object";
   window->close();
@@ -135,7 +135,7 @@ TEST(DebugMode, BoxesShowMarkupOfTheRequestLiterally) {
   TBoxCloser closer;
   StartServerWithCommandLine("host\0debug\0"sv);
   _routines *object = nullptr;
-  ASSERT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)), S_OK);
+  ASSERT_EQ(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&object)), S_OK);
   TBStr request(u"<b>bold</b><font color=red>red</font><hr>"), response;
   EXPECT_EQ(object->DoPost(&request.Ref(), &response.Ref()), S_OK);
   object->Release();
@@ -153,7 +153,7 @@ TEST(DebugMode, OffForOtherCommandLinesAndShowsNothing) {
   StartServerWithCommandLine("host\0Debug\0"sv);
   EXPECT_FALSE(DebugMode);
   _routines *object = nullptr;
-  ASSERT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)), S_OK);
+  ASSERT_EQ(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&object)), S_OK);
   TBStr request(u"a=1"), response;
   EXPECT_EQ(object->DoPost(&request.Ref(), &response.Ref()), S_OK);
   object->Release();

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,23 @@ TEST(ParseFormFields, NewDecodeStartsFromOneEmptyPair) {
   ASSERT_EQ(FieldNames.size(), 4u);
   ParseFormFields(u"");
   EXPECT_EQ(DecodedPairs(), (TPairs{{u"", u""}}));
+}
+
+// A thread's lists are its own: a decode on another thread, however large
+// (its buffers grow meanwhile), neither changes nor moves them.
+TEST(ParseFormFields, EachThreadKeepsItsOwnLists) {
+  ParseFormFields(u"mine=1&also=2");
+  const std::u16string_view mine = FieldNames.front();
+  TPairs seenThere;
+  std::thread([&seenThere] {
+    ParseFormFields(u"theirs=" + std::u16string(20000, u'x'));
+    ParseFormFields(u"theirs=3");
+    seenThere = DecodedPairs();
+  }).join();
+  EXPECT_EQ(seenThere, (TPairs{{u"theirs", u"3"}}));
+  EXPECT_EQ(DecodedPairs(), (TPairs{{u"mine", u"1"}, {u"also", u"2"}}));
+  EXPECT_EQ(FieldNames.front().data(), mine.data()) << "views stay valid until this thread decodes";
+  EXPECT_EQ(BuildFieldPage(), ExpectedPage(u"mine: 1 < BR > \r\nalso: 2 < BR > \r\n"));
 }
 
 TEST(ParseFormFields, LeavesTheRequestUnchanged) {

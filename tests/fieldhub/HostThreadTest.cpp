@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -63,7 +64,7 @@ TEST(HostThread, BoxesAndWindowRunOnTheLibrarysOwnGuiThread) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([w, &responses] {
       _routines *object = nullptr;
-      if (Failed(CreateRoutines(IID__routines, reinterpret_cast<void **>(&object)))) return;
+      if (Failed(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&object)))) return;
       TBStr request(u"worker=" + std::u16string(1, static_cast<char16_t>(u'0' + w))), response;
       if (Succeeded(object->DoPost(&request.Ref(), &response.Ref())))
         responses[w] = std::u16string(response.View());
@@ -92,7 +93,7 @@ TEST(HostThread, BoxesAndWindowRunOnTheLibrarysOwnGuiThread) {
   QMetaObject::invokeMethod(exec, "click", Qt::QueuedConnection);
   auto windowText = [exec] {
     return OnGui<QString>(
-        [exec] { return static_cast<Ttest *>(exec->window())->window->toPlainText(); });
+        [exec] { return static_cast<Ttest *>(exec->window())->windowBox->toPlainText(); });
   };
   EXPECT_TRUE(WaitFor([&] { return !windowText().isEmpty(); }));
   EXPECT_TRUE(windowText().startsWith("Content-Type: text/html"));
@@ -120,22 +121,35 @@ TEST(HostThreadDeathTest, ExitWhileTheGuiThreadIsBusyKeepsTheStatus) {
       testing::ExitedWithCode(3), "");
 }
 
-// Must stay the last test: it ends the GUI loop for the rest of the process.
 // Many threads call while the loop ends; every call returns (true while the
 // loop ran, false after), none waits for a loop that will not run again.
-TEST(HostThread, CallsThatMeetTheEndOfTheLoopReturn) {
-  ASSERT_TRUE(detail::RunOnGuiThread([] {}));
-  std::atomic<int> calls{0};
-  std::vector<std::thread> callers;
-  for (int k = 0; k < 8; ++k)
-    callers.emplace_back([&calls] {
-      while (detail::RunOnGuiThread([] {})) ++calls;
-    });
-  while (calls < 100) std::this_thread::sleep_for(1ms);
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  for (std::thread &caller : callers) caller.join();
-  EXPECT_FALSE(detail::RunOnGuiThread([] {})) << "a call after the end";
+// Ending the loop ends it for the rest of the process, so this runs in a
+// child process of its own, like the test above, and any test may follow it.
+TEST(HostThreadDeathTest, CallsThatMeetTheEndOfTheLoopReturn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!detail::RunOnGuiThread([] {})) {
+          std::fprintf(stderr, "the first call did not run\n");
+          std::exit(1);
+        }
+        std::atomic<int> calls{0};
+        std::vector<std::thread> callers;
+        for (int k = 0; k < 8; ++k)
+          callers.emplace_back([&calls] {
+            while (detail::RunOnGuiThread([] {})) ++calls;
+          });
+        while (calls < 100) std::this_thread::sleep_for(1ms);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        for (std::thread &caller : callers) caller.join();
+        if (detail::RunOnGuiThread([] {})) {
+          std::fprintf(stderr, "a call after the end ran\n");
+          std::exit(2);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // count behind DllCanUnloadNow, and many threads calling at once.
 #include "Routines.h"
 #include "ExpectedPage.h"
+#include "FormFields.h"
 #include "Identity.h"
 #include "Interfaces.h"
 #include "Loader.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +26,9 @@ namespace {
 // One reference to a fresh object, released at the end of the test.
 class TObject {
 public:
-  TObject() { EXPECT_EQ(CreateRoutines(IID__routines, reinterpret_cast<void **>(&FObject)), S_OK); }
+  TObject() {
+    EXPECT_EQ(CreateRoutines(IID_routinesInterface, reinterpret_cast<void **>(&FObject)), S_OK);
+  }
   ~TObject() {
     if (FObject) FObject->Release();
   }
@@ -300,30 +304,54 @@ TEST(Routines, CanUnloadOnlyWithoutObjectsAndLocks) {
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(module.CanUnloadNow(), S_OK) << "a refused create leaks no object";
   factory->Release();
-  EXPECT_EQ(module.GetClassObject(&IID__routines, &IID_IClassFactory, &none),
+  EXPECT_EQ(module.GetClassObject(&IID_routinesInterface, &IID_IClassFactory, &none),
             CLASS_E_CLASSNOTAVAILABLE);
 }
 
-TEST(Routines, ManyThreadsEachGetTheirOwnFields) {
-  constexpr int kThreads = 16, kCalls = 300;
+// Calls on many threads at once, each checked whole: requests of growing and
+// shrinking size (a thread's buffers grow while the others decode), markup
+// that the page escapes, and requests too long for the decoder, which fail
+// on their own thread without touching the answers of the others. After its
+// calls a thread's lists hold its own last request.
+TEST(Routines, ManyThreadsCallAtOnceAndEachAnswerIsItsOwn) {
+  constexpr int kThreads = 16, kCalls = 400;
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
+  std::vector<std::u16string> lastThreadField(kThreads);
+  std::atomic<int> ready{0};
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &lastThreadField, &ready] {
       TObject object;
+      const std::u16string id = u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t));
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
       for (int k = 0; k < kCalls; ++k) {
-        std::u16string id = u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t));
-        std::u16string n(static_cast<size_t>(k % 50 + 1), u'x');
-        TBStr request(u"thread=" + id + u"&call=" + n), response;
-        const std::u16string expected =
-            ExpectedResponse(u"thread: " + id + u" < BR > \r\ncall: " + n + u" < BR > \r\n");
+        if (k % 97 == t % 7) {
+          TBStr request(std::u16string(32767, u'a')), response(u"kept");
+          if (object->DoGet(&request.Ref(), &response.Ref()) != DISP_E_OVERFLOW ||
+              response.View() != u"kept")
+            ++failures[t];
+          continue;
+        }
+        // Lengths sweep 1 to 3000 characters and back, differently per thread.
+        const size_t length = static_cast<size_t>((k * 37 + t * 211) % 3000 + 1);
+        std::u16string value(length, static_cast<char16_t>(u'a' + k % 26));
+        value[length / 2] = u'<';
+        TBStr request(u"thread=" + id + u"&call=" + value), response(u"old");
+        const std::u16string expected = ExpectedResponse(u"thread: " + id + u" < BR > \r\ncall: " +
+                                                         EscapedText(value) + u" < BR > \r\n");
         if (object->DoPost(&request.Ref(), &response.Ref()) != S_OK || response.View() != expected)
           ++failures[t];
       }
+      lastThreadField[t] = FieldValues.front();
     });
   }
   for (std::thread &thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(lastThreadField[t], u"t" + std::u16string(1, static_cast<char16_t>(u'A' + t)))
+        << "thread " << t << " reads its own last request";
+  }
 }
 
 } // namespace

@@ -41,7 +41,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$LP_BUILD_DIR/CMakeCache
 for deb in "$work"/debs/*.deb; do
   packages+=("$(dpkg-deb -f "$deb" Package)")
 done
-for expected in liblegacyport1 liblegacyport-dev bookreviews calendardemo fieldhub; do
+for expected in "liblegacyport$version" liblegacyport-dev bookreviews calendardemo fieldhub; do
   [[ " ${packages[*]} " == *" $expected "* ]] || fail "no $expected package among ${packages[*]}"
 done
 for package in "${packages[@]}"; do
@@ -68,7 +68,13 @@ for program in $(grep -E '^/usr/bin/' "$work/files" | xargs -n1 basename); do
   out=$(clean "$program" --version) || fail "$program --version failed"
   [ "$out" = "$program $version" ] || fail "$program --version said '$out'"
 done
-ldconfig -p | grep -q 'liblp_core.so.1 ' || fail "the dynamic linker does not know liblp_core.so.1"
+ldconfig -p | grep -qF "liblp_core.so.$version " ||
+  fail "the dynamic linker does not know liblp_core.so.$version"
+# Each package says its licence where Debian looks for it.
+for package in "${packages[@]}"; do
+  grep -qx "License: MIT" "/usr/share/doc/$package/copyright" 2>/dev/null ||
+    fail "$package has no copyright file saying MIT"
+done
 systemd-analyze verify /usr/lib/systemd/system/autobridge.service || fail "the unit does not verify"
 
 # autobridge with the packaged library, registered as a user would.

@@ -8,9 +8,12 @@
 #     beside it (a writable prefix) and, for a user who may not write there,
 #     in that user's data directory;
 #   - autobridge registers the installed libfieldhub.so and calls it;
-#   - the installed headers compile by themselves, and a Qt program outside the
-#     tree builds against the installed CMake package alone and shows a
-#     TColorCalendar.
+#   - the installed headers compile by themselves as <lp/NAME.h>, also beside
+#     Xlib's in either order; the libraries' soname and the CMake package
+#     name this exact release;
+#   - a Qt program outside the tree builds against the installed CMake package
+#     alone, with Xlib's headers before and after the layer's, shows a
+#     TColorCalendar and sees the screen as wide as the X server says.
 set -euo pipefail
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -149,22 +152,51 @@ response=$(env -u DISPLAY "$prefix/bin/autobridge" call fieldhub.routines DoPost
 grep -q "^Content-Type: text/html" <<<"$response" || fail "no header block: $response"
 grep -q "Ann Example" <<<"$response" || fail "the page lacks the field's value: $response"
 
-# The installed headers compile together with nothing but each other and Qt:
-# none leans on a header that stayed behind in the source tree.
-includes=$prefix/include/legacyport
-for header in "$includes"/*.h; do echo "#include \"$(basename "$header")\""; done >"$work/all.cpp"
-c++ -std=c++20 -fsyntax-only -fPIC -I"$includes" $(pkg-config --cflags Qt6Widgets) "$work/all.cpp" \
-  2>"$work/all.log" || fail "the installed headers do not compile: $(cat "$work/all.log")"
+# The installed headers, included as <lp/NAME.h>, compile together with
+# nothing but each other and Qt (none leans on a header that stayed behind in
+# the source tree), with Xlib's headers before them and after them, and give a
+# program that asks for warnings none. None of them makes a program's names
+# global behind its back.
+includes=$prefix/include
+[ -f "$includes/lp/Form.h" ] || fail "no lp/Form.h under $includes"
+for header in "$includes"/lp/*.h; do echo "#include <lp/$(basename "$header")>"; done >"$work/headers"
+xlib=$'#include <X11/Xlib.h>\n#include <X11/Xutil.h>'
+for order in alone xlib-first xlib-after; do
+  case $order in
+  alone) cat "$work/headers" ;;
+  xlib-first) echo "$xlib" && cat "$work/headers" ;;
+  xlib-after) cat "$work/headers" && echo "$xlib" ;;
+  esac >"$work/$order.cpp"
+  c++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra -Wpedantic -Werror -I"$includes" \
+    $(pkg-config --cflags Qt6Widgets) \
+    "$work/$order.cpp" 2>"$work/$order.log" ||
+    fail "the installed headers do not compile ($order): $(cat "$work/$order.log")"
+done
+if grep -l "using namespace" "$includes"/lp/*.h; then
+  fail "installed headers with a using-directive"
+fi
+
+# Each release is its own binary interface: the soname carries the whole
+# version, and the CMake package accepts no other version.
+soname=$(readelf -d "$(find "$prefix" -name 'liblp_core.so.*' -type f)" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+[ "$soname" = "liblp_core.so.$version" ] || fail "liblp_core's soname is '$soname'"
+if cmake -S "$LP_SOURCE_DIR/tests/install/consumer" -B "$work/other-release" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DLEGACYPORT_VERSION=0.9 >/dev/null 2>&1; then
+  fail "the package accepted a program written for release 0.9"
+fi
 
 # A program outside the tree, built against the installed package alone.
 cmake -S "$LP_SOURCE_DIR/tests/install/consumer" -B "$work/consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null ||
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DLEGACYPORT_VERSION="$version" >/dev/null ||
   fail "the consumer does not configure against the installed package"
 cmake --build "$work/consumer" >/dev/null || fail "the consumer does not build"
 if grep -rF -- "$LP_SOURCE_DIR/platform" "$work/consumer/build.ninja" >/dev/null; then
   fail "the consumer compiles with headers from the source tree"
 fi
-"$work/consumer/calendarviewer" "$work/calendar.png" || fail "the consumer did not show its calendar"
+"$work/consumer/calendarviewer" "$work/calendar.png" 2>"$work/consumer.log" ||
+  fail "the consumer did not show its calendar: $(cat "$work/consumer.log")"
 histogram=$("$(lp_im convert)" "$work/calendar.png" -format %c histogram:info:-)
 grep -qi "#FFFF00" <<<"$histogram" || fail "no yellow days on the consumer's calendar"
 grep -qi "#FF0000" <<<"$histogram" || fail "day 8 is not red on the consumer's calendar"

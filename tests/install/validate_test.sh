@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The desktop entries, AppStream metainfo and systemd unit, as installed,
+# The desktop entries, AppStream metainfo and systemd units, as installed,
 # pass their validators; every desktop program the build makes is installed
 # with all of them, and with its icon as SVG and in every PNG size.
 set -euo pipefail
@@ -42,4 +42,19 @@ for setting in DynamicUser=yes NoNewPrivileges=yes PrivateTmp=yes \
   "ExecStart=$prefix/bin/autobridge serve --listen 127.0.0.1:8080"; do
   grep -qxF "$setting" "$unit" || fail "$unit lacks $setting"
 done
-echo "validated $checked desktop programs and the unit"
+
+# The FastCGI service that its socket starts: both verify, the service takes
+# the passed socket, and its hardening keeps systemd's exposure rating low
+# (0.9 of 10 today; 2.0 at most).
+socket=$prefix/lib/systemd/system/autobridge-fastcgi.socket
+service=$prefix/lib/systemd/system/autobridge-fastcgi.service
+[ -f "$socket" ] && [ -f "$service" ] || fail "no FastCGI socket and service installed"
+systemd-analyze verify "$socket" "$service" || fail "the FastCGI units do not verify"
+grep -qxF "ListenStream=/run/autobridge/fastcgi.sock" "$socket" || fail "$socket listens elsewhere"
+for setting in DynamicUser=yes NoNewPrivileges=yes ProtectSystem=strict LimitNOFILE=2048 \
+  "ExecStart=$prefix/bin/autobridge serve --fastcgi activated"; do
+  grep -qxF "$setting" "$service" || fail "$service lacks $setting"
+done
+systemd-analyze security --offline=yes --threshold=20 "$service" >/dev/null ||
+  fail "$service is exposed: $(systemd-analyze security --offline=yes "$service" | tail -1)"
+echo "validated $checked desktop programs and the units"

@@ -14,8 +14,8 @@ using namespace lp;
 class TErrorLog {
 public:
   TErrorLog() {
-    FPrevious = SetExceptionReporter([this](TObject *sender, const String &m) {
-      Messages << m;
+    FPrevious = SetExceptionReporter([this](TObject *sender, const Exception &e) {
+      Messages << e.Message();
       Senders.push_back(sender);
     });
   }

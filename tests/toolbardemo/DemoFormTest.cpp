@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "CheckBox.h"
 #include "FloatTest.h"
+#include "FocusRing.h"
 #include "ImageList.h"
 #include "Panel.h"
 #include "ScrollBox.h"
@@ -283,3 +284,105 @@ TEST(ShowHideDialog, ABoxWithoutItsToolbarIsRefusedAndChangesNothing) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The keyboard
+
+TEST(DemoFormKeys, TabWalksEveryButtonAndBoxOfTheWindowAsARing) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  const QStringList buttons{"C_NEW",  "C_OPEN", "C_SAVE", "C_PRINT", "C_PREVIEW",
+                            "C_SEND", "C_CUT",  "C_COPY", "C_PASTE", "C_HELP"};
+  QStringList ring;
+  for (const QString &b : buttons) ring << "FloatPnl1." + b;
+  ring << "FloatPnl1.C_FONT";
+  for (const QString &b : buttons) ring << "FloatPnl2." + b;
+  ring << "FloatPnl3.C_FONT"
+       << "FloatPnl3.C_SIZE"
+       << "Button3";
+  ExpectRing(demo.Form->Button3, QStringList{ring.back()} + ring.mid(0, ring.size() - 1));
+}
+
+TEST(DemoFormKeys, TabWalksTheShowHideDialogAndEscapeClosesIt) {
+  TDemo demo;
+  bool closed = false;
+  QTimer::singleShot(0, [&closed] {
+    TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ExpectRing(dialog->cmdClose,
+               {"cmdClose", "sbxCheckBoxes.ckb0", "sbxCheckBoxes.ckb1", "sbxCheckBoxes.ckb2"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The modal loop ends once this step returns.
+    closed = dialog->ModalResult() == mrOk;
+    if (!closed) dialog->Close();
+  });
+  ShowToolbarsDialog();
+  EXPECT_TRUE(closed);
+}
+
+namespace {
+// Opens the toolbars' menu by Shift+F10 on the focused control and types
+// Keys into it; the chosen move happens in the event loop after.
+void ChooseFromToolbarMenu(std::initializer_list<Qt::Key> Keys) {
+  QTimer::singleShot(0, [Keys = std::vector<Qt::Key>(Keys)] {
+    QWidget *menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    for (Qt::Key key : Keys) QTest::keyClick(menu, key);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST(DemoFormKeys, TheToolbarMenuDocksAtEachEdgeFloatsAndHides) {
+  TDemo demo;
+  TFloatPnl *toolbar = demo.Form->FloatPnl1;
+  const struct {
+    const char *Name;
+    Qt::Key Key;
+    TDropPosition Place;
+    const char *Dock; // null: floating
+  } rows[] = {
+      {"left", Qt::Key_L, dpLeft, "FloatDockLeft"},
+      {"right", Qt::Key_R, dpRight, "FloatDockRight"},
+      {"bottom", Qt::Key_B, dpBottom, "FloatDockBottom"},
+      {"float", Qt::Key_F, dpFloat, nullptr},
+      {"top", Qt::Key_T, dpTop, "FloatDockTop"},
+  };
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  toolbar->SelectNext(true);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(toolbar->isAncestorOf(QApplication::focusWidget()));
+    ChooseFromToolbarMenu({row.Key});
+    EXPECT_EQ(toolbar->DropPos(), row.Place);
+    if (row.Dock)
+      EXPECT_EQ(toolbar->Parent(), Dock(demo.Form, row.Dock));
+    else
+      EXPECT_EQ(toolbar->Parent(), toolbar->FloatWindow());
+    EXPECT_TRUE(toolbar->isVisible());
+    QApplication::setActiveWindow(toolbar->window());
+  }
+  // The first entry is the first toolbar, checked: choosing it hides it.
+  ChooseFromToolbarMenu({Qt::Key_Down, Qt::Key_Return});
+  EXPECT_FALSE(toolbar->VisibleDock());
+}
+
+TEST(DemoFormKeys, SpaceAndReturnPressTheFocusedSpeedButton) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  TFloatPnl *toolbar = demo.Form->FloatPnl1;
+  QStringList pressed;
+  toolbar->OnButtonClick = [&pressed](TObject *Sender) {
+    pressed << dynamic_cast<TComponent *>(Sender)->Name();
+  };
+  toolbar->SelectNext(true);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(pressed, QStringList({"C_NEW", "C_OPEN"}));
+}

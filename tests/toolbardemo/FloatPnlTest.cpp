@@ -400,4 +400,60 @@ TEST(FloatPnl, AnImageListThatGoesIsForgotten) {
   EXPECT_TRUE(dynamic_cast<TSpeedButton *>(toolbar->Controls(0))->Glyph()->Empty());
 }
 
+TEST(FloatPnl, ABuildReplacesOnlyTheControlsItBuilt) {
+  THost host;
+  TFloatPnl *toolbar = host.AddToolbar(DemoItems3);
+  // Another unit gives the toolbar components of its own to own: a plain
+  // component and a control on the toolbar.
+  struct TTracked : TComponent {
+    explicit TTracked(TComponent *Owner, bool *Alive) : TComponent(Owner), FAlive(Alive) {
+      *FAlive = true;
+    }
+    ~TTracked() override { *FAlive = false; }
+    bool *FAlive;
+  };
+  bool trackedAlive = false;
+  new TTracked(toolbar, &trackedAlive);
+  QPointer<TSpeedButton> extra =
+      CreateControl<TSpeedButton>(toolbar, "Extra", toolbar, 300, 4, 23, 22);
+  toolbar->BuildControls();
+  toolbar->SetDropPos(dpLeft);
+  toolbar->BuildControls();
+  EXPECT_TRUE(trackedAlive);
+  ASSERT_FALSE(extra.isNull());
+  EXPECT_EQ(extra->Parent(), toolbar);
+  EXPECT_EQ(toolbar->FindComponent("Extra"), extra.data());
+  // The built controls were replaced all the same: none of the first build's
+  // is left beside the column.
+  int built = 0;
+  for (int i = 0; i < toolbar->ComponentCount(); ++i)
+    built +=
+        dynamic_cast<TSpeedButton *>(toolbar->Components(i)) && toolbar->Components(i) != extra;
+  EXPECT_EQ(built, 2);
+}
+
+TEST(FloatPnl, PaintingLeavesTheCaptionAlone) {
+  THost host;
+  struct TWatchedPnl : TFloatPnl {
+    using TFloatPnl::TFloatPnl;
+    int TextChanges = 0;
+    void TextChanged() override {
+      ++TextChanges;
+      TFloatPnl::TextChanged();
+    }
+  };
+  for (TDropPosition where : {dpTop, dpFloat}) {
+    auto *toolbar = new TWatchedPnl(host.Form);
+    toolbar->SetParent(host.Form);
+    toolbar->SetDropPos(where);
+    TStringList lines;
+    lines.SetLines(DemoItems3);
+    toolbar->SetItems(&lines);
+    toolbar->grab();
+    EXPECT_EQ(toolbar->TextChanges, 0) << where;
+    EXPECT_EQ(toolbar->Caption(), "Floating Toolbar") << where;
+    delete toolbar;
+  }
+}
+
 } // namespace

@@ -1,6 +1,87 @@
 #include "detail/StandardBox.h"
 
+#include "NestedLoop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
 namespace lp::detail {
+
+namespace {
+
+// The margins the window manager's frame adds around a window: its own once
+// it is framed; before that those of another framed window of the program
+// (a window manager frames its dialogs alike); none when nothing is framed.
+QMargins FrameMargins(const QWidget &Window) {
+  if (const QWindow *handle = Window.windowHandle(); handle && !handle->frameMargins().isNull())
+    return handle->frameMargins();
+  for (const QWidget *other : QApplication::topLevelWidgets()) {
+    const QWindow *handle = other->windowHandle();
+    if (other != &Window && other->isVisible() && handle && !handle->frameMargins().isNull())
+      return handle->frameMargins();
+  }
+  return {};
+}
+
+// A message box centred, frame and all, on the primary screen's work area, as
+// the program's own centred windows are. Qt's placement lifts a box without a
+// parent above the centre by the height of the other windows' title bars, and
+// places it before it is sized to its text.
+class TCentredBox : public QMessageBox {
+public:
+  TCentredBox(Icon AIcon, const QString &Title, const QString &Text, StandardButtons Buttons)
+      : QMessageBox(AIcon, Title, Text, Buttons) {
+    // The window manager reports the frame a moment after the box is mapped,
+    // and while it reparents the box Qt may read passing values; the box
+    // follows what is reported until it has held for a tenth of a second
+    // (or a second has gone by).
+    FFrameWatch.setInterval(10);
+    QObject::connect(&FFrameWatch, &QTimer::timeout, this, [this] {
+      const QWindow *handle = windowHandle();
+      const QMargins margins = handle ? handle->frameMargins() : QMargins();
+      if (!margins.isNull() && margins != FMargins) {
+        FMargins = margins;
+        FSteadyChecks = 0;
+        Centre();
+      } else if (!margins.isNull()) {
+        ++FSteadyChecks;
+      }
+      if (FSteadyChecks >= 10 || ++FFrameChecks >= 100) FFrameWatch.stop();
+    });
+  }
+
+protected:
+  void showEvent(QShowEvent *Event) override {
+    QMessageBox::showEvent(Event); // sizes the box to its text
+    FMargins = FrameMargins(*this);
+    Centre();
+    FFrameChecks = FSteadyChecks = 0;
+    FFrameWatch.start();
+  }
+
+private:
+  void Centre() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size().grownBy(FMargins);
+    // The client area's place, which Qt and the window manager agree on
+    // whether or not the frame is known yet.
+    setGeometry(QRect(QPoint(area.x() + (area.width() - outer.width()) / 2 + FMargins.left(),
+                             area.y() + (area.height() - outer.height()) / 2 + FMargins.top()),
+                      size()));
+  }
+
+  QMargins FMargins;
+  QTimer FFrameWatch;
+  int FFrameChecks = 0;
+  int FSteadyChecks = 0;
+};
+
+} // namespace
 
 String MessageText(const String &Text) {
   String shown = Text;
@@ -34,10 +115,11 @@ TModalResult RunStandardBox(QMessageBox::Icon Icon, const String &Title, const S
                  {QMessageBox::Abort, mrAbort},   {QMessageBox::Retry, mrRetry},
                  {QMessageBox::Ignore, mrIgnore}, {QMessageBox::Yes, mrYes},
                  {QMessageBox::No, mrNo},         {QMessageBox::YesToAll, mrAll}};
-  QMessageBox box(Icon, Title, MessageText(Text),
+  TCentredBox box(Icon, Title, MessageText(Text),
                   Buttons ? Buttons : QMessageBox::StandardButtons(QMessageBox::Ok));
   box.setTextFormat(Qt::PlainText);
-  const int pressed = box.exec();
+  // The box has no parent, so nothing but this frame deletes it.
+  const int pressed = TNestedLoop().Run([&] { return box.exec(); });
   for (const auto &row : results)
     if (pressed == row.Button) return row.Result;
   return Dismissed;

@@ -7,22 +7,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-THostedCalendar::THostedCalendar(int Width, int Height, int Year, int Month, int Day) {
-  Form = CreateForm<TForm>(nullptr);
-  Form->SetBounds(40, 40, 500, 300);
-  Calendar = new TProbeCalendar(Form);
-  Calendar->SetParent(Form);
-  Calendar->SetBounds(0, 0, Width, Height);
-  Calendar->SetCalendarDate(EncodeDate(Year, Month, Day));
-  Form->Show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-  Settle();
-}
-
-THostedCalendar::~THostedCalendar() {
-  delete Form;
-}
-
 QRgb Rgb(TColor Color) {
   return ColorToQColor(Color).rgb();
 }

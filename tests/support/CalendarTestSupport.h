@@ -1,31 +1,41 @@
-// Shared by the calendar tests: a form to host a control, pixel strips of
-// grabbed cells, and a counter of paint events.
+// Shared by the calendar and grid tests (tests/controls, tests/calendardemo):
+// a form to host a calendar, pixel strips of grabbed cells, and a counter of
+// paint events.
 #pragma once
 
-#include "ColorCalendar.h"
+#include "Calendar.h"
 #include "Form.h"
 
 #include <QImage>
 #include <QObject>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 
 using namespace lp;
 
-// A TColorCalendar that lets the tests call its class-internal operations.
-class TProbeCalendar : public TColorCalendar {
-public:
-  using TColorCalendar::DayOfCell;
-  using TColorCalendar::TColorCalendar;
-};
+// Lets the event loop serve everything pending, paints included.
+void Settle();
 
-// A shown form 500 x 300 holding one TProbeCalendar at 0,0 of the given size,
-// on the month of Year/Month with Day current.
-struct THostedCalendar {
-  THostedCalendar(int Width, int Height, int Year, int Month, int Day);
-  ~THostedCalendar();
+// A shown form 500 x 300 holding one TCalendarClass (a TCalendar) at 0,0 of
+// the given size, on the month of Year/Month with Day current. The form owns
+// the calendar; both die with the host.
+template <class TCalendarClass> struct TCalendarHost {
+  TCalendarHost(int Width, int Height, int Year, int Month, int Day) {
+    Form = CreateForm<TForm>(nullptr);
+    Form->SetBounds(40, 40, 500, 300);
+    Calendar = new TCalendarClass(Form);
+    Calendar->SetParent(Form);
+    Calendar->SetBounds(0, 0, Width, Height);
+    Calendar->SetCalendarDate(EncodeDate(Year, Month, Day));
+    Form->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Settle();
+  }
+  ~TCalendarHost() { delete Form; }
   TForm *Form;
-  TProbeCalendar *Calendar;
+  TCalendarClass *Calendar;
 };
 
 // The opaque colour of a TColor as Qt's 0xAARRGGBB value.
@@ -52,6 +62,3 @@ public:
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 };
-
-// Lets the event loop serve everything pending, paints included.
-void Settle();

@@ -1,5 +1,6 @@
 // TCalendar, the month grid under the colour calendar: date properties,
 // the current cell, mouse and keyboard input.
+#include "Application.h"
 #include "CalendarTestSupport.h"
 #include "GuiTestSupport.h"
 
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A shown form holding one TCalendar.
+using THostedCalendar = TCalendarHost<TCalendar>;
 
 TEST(Calendar, StartsOnTodayFollowingTheCurrentDate) {
   TFixedDate today(2024, 2, 29);
@@ -184,6 +188,47 @@ TEST(Calendar, CellsShareTheClientAreaSparePixelsFirst) {
   EXPECT_EQ(calendar->CellRect(0, 0), Rect(0, 0, 60, 28));
   EXPECT_EQ(calendar->CellRect(6, 6), Rect(366, 172, 425, 199));
   EXPECT_EQ(calendar->CellRect(5, 4), Rect(305, 116, 365, 143));
+}
+
+// ---------------------------------------------------------------------------
+// Guard flags come down when a throw leaves their scope.
+
+// A calendar whose cell check fails once, as an overriding control's may.
+class TFailingCalendar : public TCalendar {
+public:
+  using TCalendar::TCalendar;
+  bool FailNext = false;
+
+protected:
+  bool SelectCell(int ACol, int ARow) override {
+    if (FailNext) {
+      FailNext = false;
+      throw Exception("cell check failed");
+    }
+    return TCalendar::SelectCell(ACol, ARow);
+  }
+};
+
+TEST(GuardFlags, AThrowWhileTheCalendarMovesItsCellKeepsReadOnly) {
+  TApplication app;
+  auto *form = CreateForm<TForm>(nullptr);
+  auto *calendar = new TFailingCalendar(form);
+  calendar->SetParent(form);
+  calendar->SetBounds(0, 0, 448, 175);
+  calendar->SetCalendarDate(EncodeDate(2024, 5, 15));
+  calendar->FailNext = true;
+  EXPECT_THROW(calendar->SetDay(20), Exception);
+  calendar->SetReadOnly(true);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  const int col = calendar->Col(), row = calendar->Row();
+  // A click on another day of a read-only calendar moves nothing.
+  const TRect other = calendar->CellRect(col == 1 ? 2 : 1, row == 2 ? 3 : 2);
+  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    calendar->mapTo(form, QPoint(other.Left + 5, other.Top + 5)));
+  EXPECT_EQ(calendar->Col(), col);
+  EXPECT_EQ(calendar->Row(), row);
+  delete form;
 }
 
 } // namespace
