@@ -1589,6 +1589,8 @@ TEST(IsbnWarning, AnIsbnLeftAsItWasReadIsNotAskedAgain) {
   EXPECT_EQ(form->Table1->State(), dsEdit);
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
   ClickNavigator(form.get(), nbCancel);
+}
+
 // ---------------------------------------------------------------------------
 // The keyboard ring
 
