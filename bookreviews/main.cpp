@@ -31,7 +31,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bookreviews: %s\n", error.toLocal8Bit().constData());
     return 2;
   }
+  // The splash must open centred and above the review window, which Wayland
+  // leaves to the compositor: in a Wayland session the program runs on
+  // XWayland unless the user chose a platform.
+  PreferX11OnWayland(argc, argv);
   TApplication application(argc, argv);
+  SetDesktopIdentity(QStringLiteral("org.example.bookreviews"));
   application.Initialize();
   // The splash shows, under the hourglass, while the review window is built
   // and opens its table (Show paints it although no loop runs yet), and

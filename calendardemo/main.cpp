@@ -16,7 +16,9 @@ int main(int argc, char **argv) {
                           {},
                           {}};
   if (const auto status = AnswerStandardOptions(argc, argv, help)) return *status;
+  // Nothing here needs a screen position: on Wayland it runs natively.
   TApplication application(argc, argv);
+  SetDesktopIdentity(QStringLiteral("org.example.calendardemo"));
   if (const auto status = RefuseArguments(QCoreApplication::arguments(), help)) return *status;
   Application->Initialize();
   Application->CreateForm(Form1);

@@ -7,9 +7,15 @@
 #include "ScreenCanvas.h"
 #include "SpeedButton.h"
 #include "StringList.h"
+#include "WindowSystem.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 #include <utility>
 
@@ -114,6 +120,26 @@ TPoint Reachable(int X, int Y, int Width, int Height) {
                 std::max(area.Top, std::min(Y, area.Bottom - Height))};
 }
 
+// The wheel turned over a toolbar's font or size box on its way elsewhere
+// (the user scrolls the window, or merely passes over) must not change the
+// font and fire the box's events; it does once the user put the focus there.
+class TWheelGuard : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() != QEvent::Wheel || !Watched->isWidgetType()) return false;
+    return !static_cast<QWidget *>(Watched)->hasFocus();
+  }
+};
+
+void IgnoreWheelUnlessFocused(TComboBox *Combo) {
+  auto *native = Combo->findChild<QComboBox *>();
+  if (!native) return;
+  // A wheel would first give the focus to a box that takes it so.
+  if (native->focusPolicy() == Qt::WheelFocus) native->setFocusPolicy(Qt::StrongFocus);
+  native->installEventFilter(new TWheelGuard(native));
+}
+
 // Whether the coordinate C lies in the zone of an edge at E.
 bool InZone(int C, int E) {
   return C - DockZone < E && E < C + DockZone;
@@ -160,6 +186,7 @@ TFloatPnl::TFloatPnl(TComponent *AOwner)
 
 TFloatPnl::~TFloatPnl() {
   UnregisterToolbar(this);
+  EndDrag();
   DrawOutline(Rect(0, 0, 0, 0));
   if (TForm *window = FFloatWindow.data()) {
     // A floating toolbar is a child of its window: leave it first, so that
@@ -359,6 +386,7 @@ void TFloatPnl::CreateCombo(const TFlButton &Item, int X, int Y, int Width) {
   combo->SetVisible(true);
   combo->OnClick = Bind(this, &TFloatPnl::ButtonClick);
   combo->OnChange = Bind(this, &TFloatPnl::ComboChange);
+  IgnoreWheelUnlessFocused(combo);
 }
 
 // ---------------------------------------------------------------------------
@@ -385,6 +413,18 @@ void TFloatPnl::DockToolbar(int X, int Y) {
   } else {
     DockAt(FDropPos);
   }
+  TidyDocks();
+}
+
+void TFloatPnl::FloatAt(int X, int Y) {
+  if (!FHostControl) FHostControl = Parent();
+  if (!FHostControl) return;
+  DrawOutline(Rect(0, 0, 0, 0));
+  if (FDropPos != dpFloat || Parent() != FFloatWindow.data()) {
+    FDropPos = dpFloat;
+    BuildControls();
+  }
+  Float(X, Y);
   TidyDocks();
 }
 
@@ -424,11 +464,26 @@ void TFloatPnl::Float(int X, int Y) {
   const TPoint place = Reachable(X, Y, width, height);
   window->SetBorderStyle(bsNone);
   window->SetFormStyle(fsStayOnTop);
-  window->SetBounds(place.X, place.Y, width, height);
+  // The window belongs to the host's window: above it only, hidden with it
+  // when it is minimised, out of the task list, never taking the focus.
+  if (TWinControl *host = FHostControl.data())
+    window->SetPopupParent(dynamic_cast<TCustomForm *>(host->window()));
+  // A window on show moved and hidden at once races with its hiding: the
+  // window manager may withdraw it before it moved while Qt records the new
+  // place, and showing it there later then asks for no move at all. The
+  // window of a hidden toolbar takes its place when it shows again.
+  const bool moves = Visible() || !window->Visible();
+  if (moves) window->SetBounds(place.X, place.Y, width, height);
   window->SetCaption(QStringLiteral("Floating Toolbar"));
   SetBevelOuter(bvRaised);
   SetParent(window);
   SetAlign(alClient);
+  // Qt's record of a window shown before can be stale (the window manager
+  // framed it at the screen's origin first), and Qt then sends no move to a
+  // place it believes the window at: a window re-shown from the dialog stayed
+  // where it was hidden. The window system is told the place itself, before
+  // the window shows, so that it maps there.
+  if (moves && Visible()) PlaceNativeWindow(window, place.X, place.Y);
   window->SetVisible(Visible());
 }
 
@@ -450,6 +505,70 @@ void TFloatPnl::TidyDocks() {
     }
     if (anyToolbar) dock->SetVisible(anyVisible);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Dock panels
+
+void TFloatDock::AlignControls(TControl *Moved, TRect &R) {
+  const bool vertical = Align() == alLeft || Align() == alRight;
+  std::vector<TFloatPnl *> toolbars;
+  int total = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    auto *toolbar = dynamic_cast<TFloatPnl *>(Controls(i));
+    if (!toolbar || !toolbar->Visible() || toolbar->IsDestroying()) continue;
+    toolbars.push_back(toolbar);
+    total += vertical ? toolbar->Height() : toolbar->Width();
+  }
+  const int room = vertical ? R.Height() : R.Width();
+  const int inset = vertical ? Width() - R.Width() : Height() - R.Height();
+  // The thickness the panel is made with, across the edge.
+  const int base = toolbars.empty() ? (vertical ? Width() : Height())
+                                    : (vertical ? toolbars.front()->VertWidth()
+                                                : toolbars.front()->HorzHeight());
+  auto setThickness = [&](int Value) {
+    if (vertical && Width() != Value)
+      SetWidth(Value);
+    else if (!vertical && Height() != Value)
+      SetHeight(Value);
+  };
+  if (toolbars.size() <= 1 || total <= room) {
+    setThickness(base);
+    // The client rectangle follows the panel back to one line's thickness.
+    if (vertical)
+      R.Right = R.Left + base - inset;
+    else
+      R.Bottom = R.Top + base - inset;
+    TPanel::AlignControls(Moved, R);
+    return;
+  }
+
+  // Order on the edge: line by line, along each line; the toolbar that moved
+  // goes first among equals, as the panel's own alignment has it.
+  if (Moved) {
+    auto it = std::find(toolbars.begin(), toolbars.end(), Moved);
+    if (it != toolbars.end()) std::rotate(toolbars.begin(), it, it + 1);
+  }
+  auto key = [vertical](const TFloatPnl *T) {
+    return vertical ? std::pair(T->Left(), T->Top()) : std::pair(T->Top(), T->Left());
+  };
+  std::stable_sort(toolbars.begin(), toolbars.end(),
+                   [&](const TFloatPnl *A, const TFloatPnl *B) { return key(A) < key(B); });
+  const int thickness = base - inset;
+  int line = 0, along = 0;
+  for (TFloatPnl *toolbar : toolbars) {
+    const int length = vertical ? toolbar->Height() : toolbar->Width();
+    if (along > 0 && along + length > room) {
+      ++line;
+      along = 0;
+    }
+    if (vertical)
+      toolbar->SetBounds(R.Left + line * thickness, R.Top + along, thickness, length);
+    else
+      toolbar->SetBounds(R.Left + along, R.Top + line * thickness, length, thickness);
+    along += length;
+  }
+  setThickness((line + 1) * thickness + inset);
 }
 
 // ---------------------------------------------------------------------------
@@ -557,10 +676,15 @@ TRect TFloatPnl::HostScreenBounds() const {
 }
 
 void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A drag whose end never reached us (its release went elsewhere) ends
+  // here at the latest; the new press starts from where the toolbar is.
+  CancelDrag();
   const TPoint cursor = CursorPos();
   FPressX = X;
   FPressY = Y;
+  FDropPos = PlacedAt();
   FPressDropPos = FDropPos;
+  BeginDrag(Button);
   DrawOutline(OutlineAt(cursor.X - X, cursor.Y - Y));
   TCustomPanel::MouseDown(Button, Shift, X, Y);
 }
@@ -568,7 +692,7 @@ void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
 void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
   // The base's handling (OnMouseMove) is left out on purpose, whatever the
   // shift state: the toolbar's surface is a drag handle and nothing else.
-  if (Shift != ssLeft) return;
+  if (Shift != ssLeft || !FDragging) return;
   const TPoint cursor = CursorPos();
   FDropPos = dpFloat;
   if (!FHostControl) FHostControl = Parent();
@@ -583,6 +707,13 @@ void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TFloatPnl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A release after a cancelled drag (or of a press the toolbar never saw)
+  // leaves the toolbar where it is.
+  if (!FDragging) {
+    TCustomPanel::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  EndDrag();
   try {
     BuildControls();
   } catch (...) {
@@ -605,7 +736,174 @@ void TFloatPnl::WatchScreen(QScreen *Watched) {
 void TFloatPnl::KeepReachable() {
   TForm *window = FFloatWindow.data();
   if (FDropPos != dpFloat || !window || !window->Visible() || Parent() != window) return;
-  const TPoint place = Reachable(window->Left(), window->Top(), window->Width(), window->Height());
-  if (place.X != window->Left() || place.Y != window->Top())
-    window->SetBounds(place.X, place.Y, window->Width(), window->Height());
+  // Where the window really is: Qt's own record of a window shown again and
+  // moved at once was seen at (0, 0) while the window stood at the drop
+  // point, and a decision made on it left the window mostly off the screen.
+  const TRect real = ReportedFrameRect(window);
+  if (real.Width() <= 0 || real.Height() <= 0) return;
+  const int width = window->Width(), height = window->Height();
+  const TPoint place = Reachable(real.Left, real.Top, width, height);
+  if (place.X == real.Left && place.Y == real.Top) return;
+  // A move to the place Qt already believes the window at would be dropped
+  // as no change: bring Qt's record in line with the real place first.
+  if (window->Left() != real.Left || window->Top() != real.Top)
+    window->SetBounds(real.Left, real.Top, width, height);
+  window->SetBounds(place.X, place.Y, width, height);
+}
+
+// ---------------------------------------------------------------------------
+// Ending a drag early
+
+// While a drag is under way the toolbar sees every event of the application
+// first. Qt delivers the moves and the release to the pressed widget only
+// while nothing else takes the mouse: a modal window opening swallows the
+// release, a window closing under the cursor or another program grabbing
+// the pointer takes it elsewhere. Without a watch the outline would stay on
+// the screen for good and DropPos would keep the edge the drag last reached.
+class TFloatPnl::TDragWatch : public QObject {
+public:
+  explicit TDragWatch(TFloatPnl *Toolbar) : QObject(Toolbar), FToolbar(Toolbar) {}
+
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (!FToolbar->FDragging) return false;
+    switch (Event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent *>(Event)->key() != Qt::Key_Escape) return false;
+      FToolbar->CancelDrag();
+      return true; // Esc ends the drag and nothing else
+    case QEvent::WindowBlocked:
+      FToolbar->CancelDrag();
+      return false;
+    case QEvent::ApplicationStateChange:
+      if (qGuiApp->applicationState() != Qt::ApplicationActive) FToolbar->CancelDrag();
+      return false;
+    case QEvent::Hide:
+    case QEvent::Close:
+      if (Watched == FToolbar || Watched == FToolbar->window() ||
+          (FToolbar->FHostControl && Watched == FToolbar->FHostControl->window()))
+        FToolbar->CancelDrag();
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+      // Widgets only: the window that carries a widget's event sees it first.
+      if (!Watched->isWidgetType()) return false;
+      const auto *mouse = static_cast<QMouseEvent *>(Event);
+      // The toolbar's own release of the pressed button ends the drag there.
+      if (Watched == FToolbar && Event->type() == QEvent::MouseButtonRelease &&
+          mouse->button() == FToolbar->FDragButton)
+        return false;
+      // The button is no longer held (its release went elsewhere), or the
+      // mouse speaks to another widget: the drag lost the mouse.
+      if (!(mouse->buttons() & FToolbar->FDragButton) || Watched != FToolbar)
+        FToolbar->CancelDrag();
+      return false;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  TFloatPnl *FToolbar;
+};
+
+void TFloatPnl::BeginDrag(TMouseButton Button) {
+  if (!qApp) return;
+  if (!FDragWatch) FDragWatch = new TDragWatch(this);
+  FDragButton = Button == mbRight    ? Qt::RightButton
+                : Button == mbMiddle ? Qt::MiddleButton
+                                     : Qt::LeftButton;
+  FDragging = true;
+  qApp->installEventFilter(FDragWatch);
+}
+
+void TFloatPnl::EndDrag() {
+  if (!FDragging) return;
+  FDragging = false;
+  if (qApp && FDragWatch) qApp->removeEventFilter(FDragWatch);
+}
+
+void TFloatPnl::CancelDrag() {
+  if (!FDragging) return;
+  EndDrag();
+  DrawOutline(Rect(0, 0, 0, 0));
+  FDropPos = FPressDropPos;
+}
+
+TDropPosition TFloatPnl::PlacedAt() const {
+  if (FFloatWindow && Parent() == FFloatWindow.data()) return dpFloat;
+  if (auto *dock = dynamic_cast<TFloatDock *>(Parent())) {
+    for (TDropPosition edge : TidyOrder)
+      if (dock->Name().compare(QString::fromLatin1(Edges[edge].Name), Qt::CaseInsensitive) == 0)
+        return edge;
+  }
+  return FDropPos;
+}
+
+// ---------------------------------------------------------------------------
+// The layout kept between runs
+
+namespace {
+const QString LayoutGroup = QStringLiteral("Toolbars/%1");
+} // namespace
+
+void SaveToolbarLayout(QSettings &Settings) {
+  const std::vector<TFloatPnl *> *toolbars = ToolbarList();
+  if (!toolbars) return;
+  for (TFloatPnl *toolbar : *toolbars) {
+    if (toolbar->Name().isEmpty()) continue;
+    Settings.beginGroup(LayoutGroup.arg(toolbar->Name()));
+    const TForm *window = toolbar->FloatWindow();
+    const bool floating = window && toolbar->Parent() == window;
+    Settings.setValue(QStringLiteral("DropPos"), static_cast<int>(toolbar->DropPos()));
+    // Floating: the window's corner on the screen; docked: the place on the
+    // edge's panel, whose order of places is the order of the toolbars.
+    Settings.setValue(QStringLiteral("Left"), floating ? window->Left() : toolbar->Left());
+    Settings.setValue(QStringLiteral("Top"), floating ? window->Top() : toolbar->Top());
+    Settings.setValue(QStringLiteral("VisibleDock"), toolbar->VisibleDock());
+    Settings.endGroup();
+  }
+}
+
+bool RestoreToolbarLayout(QSettings &Settings) {
+  const std::vector<TFloatPnl *> *toolbars = ToolbarList();
+  if (!toolbars) return false;
+  struct TSaved {
+    QPointer<TFloatPnl> Toolbar;
+    TDropPosition Where;
+    int Left, Top;
+    bool Visible;
+  };
+  std::vector<TSaved> saved;
+  for (TFloatPnl *toolbar : *toolbars) {
+    if (toolbar->Name().isEmpty()) continue;
+    Settings.beginGroup(LayoutGroup.arg(toolbar->Name()));
+    bool okWhere = false, okLeft = false, okTop = false;
+    const int where = Settings.value(QStringLiteral("DropPos")).toInt(&okWhere);
+    const int left = Settings.value(QStringLiteral("Left")).toInt(&okLeft);
+    const int top = Settings.value(QStringLiteral("Top")).toInt(&okTop);
+    const bool visible = Settings.value(QStringLiteral("VisibleDock"), true).toBool();
+    Settings.endGroup();
+    if (!okWhere || !okLeft || !okTop || where < dpLeft || where > dpFloat) continue;
+    saved.push_back(TSaved{toolbar, static_cast<TDropPosition>(where), left, top, visible});
+  }
+  // Docked toolbars first, each at its saved place on its panel, so that
+  // every panel orders its toolbars as they were; then the floating ones.
+  for (const TSaved &s : saved) {
+    TFloatPnl *toolbar = s.Toolbar.data();
+    if (!toolbar || s.Where == dpFloat) continue;
+    toolbar->SetDropPos(s.Where);
+    toolbar->BuildControls();
+    toolbar->DockToolbar(0, 0);
+    toolbar->SetBounds(s.Left, s.Top, toolbar->Width(), toolbar->Height());
+  }
+  for (const TSaved &s : saved) {
+    TFloatPnl *toolbar = s.Toolbar.data();
+    if (toolbar && s.Where == dpFloat) toolbar->FloatAt(s.Left, s.Top);
+  }
+  for (const TSaved &s : saved)
+    if (TFloatPnl *toolbar = s.Toolbar.data()) toolbar->SetVisibleDock(s.Visible);
+  return !saved.empty();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QScreen;
+class QSettings;
 namespace lp {
 class TForm;
 class TImageList;
@@ -39,12 +40,22 @@ struct TFlButton {
   friend bool operator==(const TFlButton &, const TFlButton &) = default;
 };
 
-// A dock panel along one edge of a host window. It adds nothing to a panel;
-// its class lets a toolbar tell its dock panels from other components of the
-// host. The host owns it and is its parent.
+// A dock panel along one edge of a host window; its class lets a toolbar
+// tell its dock panels from other components of the host. The host owns it
+// and is its parent.
+//
+// Its toolbars line up along the edge in one row (top, bottom) or column
+// (left, right) by the panel's alignment, in their order on the edge. When
+// they do not fit the edge's length, they wrap into further rows or columns
+// of the same thickness, and the panel grows across the edge to hold them
+// all, so no toolbar is ever cut off the window; it shrinks back once they
+// fit again.
 class TFloatDock : public TPanel {
 public:
   explicit TFloatDock(TComponent *AOwner) : TPanel(AOwner) {}
+
+protected:
+  void AlignControls(TControl *Moved, TRect &Rect) override;
 };
 
 // The toolbar. Place it on a form (owner and parent), give it SmallImageList
@@ -144,6 +155,11 @@ public:
   // toolbar then opens at (FloatPosX, FloatPosY), else at the cursor. Then
   // tidies the dock panels. Does nothing without a host.
   void DockToolbar(int X, int Y);
+  // Floats the toolbar (DropPos dpFloat, rebuilt for the row when it sat
+  // elsewhere) with its window's corner at screen (X, Y), or the nearest
+  // place where the window is whole inside the work area. Then tidies the
+  // dock panels. Does nothing without a host.
+  void FloatAt(int X, int Y);
   // Moves the drag outline on the screen to Rect (screen coordinates): the
   // one drawn before is erased, Rect drawn; (0, 0, 0, 0) only erases.
   void DrawOutline(const TRect &Rect);
@@ -166,6 +182,18 @@ public:
   // coordinates.
   int PressX() const { return FPressX; }
   int PressY() const { return FPressY; }
+
+  // Whether a drag is under way: from a press on the toolbar's own surface
+  // until its release, or until something ends it early (CancelDrag).
+  bool Dragging() const { return FDragging; }
+  // Ends a drag without moving the toolbar: the outline goes, DropPos goes
+  // back to the place the toolbar has, and the moves and the release still
+  // to come change nothing. Runs by itself when the drag cannot end with a
+  // release the toolbar sees: Esc, a modal window opening, the toolbar's or
+  // the host's window closing, the application losing the mouse (a mouse
+  // event elsewhere without the pressed button, the application going
+  // inactive). Does nothing when no drag is under way.
+  void CancelDrag();
 
 protected:
   void Loaded() override;
@@ -213,6 +241,21 @@ private:
   // Moves a shown floating window back inside the work area of its screen.
   void KeepReachable();
   void WatchScreen(QScreen *Screen);
+  // Where the toolbar sits now, read from its parent: the edge of its dock
+  // panel, dpFloat in its floating window, else DropPos.
+  TDropPosition PlacedAt() const;
+  // Starts watching for what may end the drag of a press with Button early.
+  void BeginDrag(TMouseButton Button);
+  // Ends the drag's watch on the application's events.
+  void EndDrag();
+
+  // Watches the whole application's events while a drag is under way, for
+  // whatever must end it early (see CancelDrag).
+  class TDragWatch;
+  friend class TDragWatch;
+  TDragWatch *FDragWatch = nullptr; // a child QObject, created on the first drag
+  bool FDragging = false;
+  Qt::MouseButton FDragButton = Qt::NoButton;
 
   TRect FLastOutline;
   // The controls of the last build, in creation order (null once deleted by
@@ -242,3 +285,17 @@ private:
 // toolbar exists: the list comes with the first toolbar and goes with the
 // last.
 const std::vector<TFloatPnl *> *ToolbarList();
+
+// The layout of the toolbars in ToolbarList, for a program that keeps it
+// from one run to the next: each named toolbar's edge or floating window
+// place, its place on its edge (which orders the toolbars there, line by
+// line) and VisibleDock, in Settings' group "Toolbars/<Name>". A toolbar
+// without a component name is neither saved nor restored.
+void SaveToolbarLayout(QSettings &Settings);
+// Puts every named toolbar of ToolbarList that Settings holds a layout for
+// back where it was saved: rebuilt and docked at its edge in its order
+// there, or floating at its window's place, brought within reach when that
+// place is off every screen now (a layout from a bigger screen); then its
+// VisibleDock. Values that make no sense (an unknown edge, no number) leave
+// that toolbar as it is. Returns whether any toolbar was restored.
+bool RestoreToolbarLayout(QSettings &Settings);

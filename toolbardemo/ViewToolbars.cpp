@@ -6,6 +6,9 @@
 #include "ScrollBox.h"
 #include "TFloatPanel.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
 using namespace lp;
 
 TViewToolbarsDlg *ViewToolbarsDlg = nullptr;
@@ -64,8 +67,15 @@ void TViewToolbarsDlg::CheckBoxClick(TObject *Sender) {
 }
 
 void ShowToolbarsDialog() {
+  TViewToolbarsDlg *const before = ViewToolbarsDlg;
   Application->CreateForm(ViewToolbarsDlg);
   TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+  // Each opening makes a fresh dialog; kept after closing, every one stayed
+  // in memory until the program ended. A handler inside may have freed it.
+  const auto release = qScopeGuard([alive = QPointer<TViewToolbarsDlg>(dialog), before] {
+    delete alive.data();
+    ViewToolbarsDlg = before;
+  });
   if (const std::vector<TFloatPnl *> *toolbars = ToolbarList()) {
     for (std::size_t i = 0; i < toolbars->size(); ++i) {
       const TFloatPnl *toolbar = (*toolbars)[i];

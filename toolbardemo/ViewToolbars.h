@@ -32,13 +32,14 @@ public:
 };
 
 // Creates a fresh dialog owned by the application object, stores it in
-// ViewToolbarsDlg (the dialog referenced before stays alive, owned by the
-// application), fills it with one check box per toolbar of ToolbarList in
-// list order -- named ckb0, ckb1, ..., captioned with the toolbar's Caption,
-// ticked as its VisibleDock -- and shows it modally until it closes. The
-// dialog is kept until the application ends. Precondition: a TApplication
-// exists.
+// ViewToolbarsDlg while it shows, fills it with one check box per toolbar of
+// ToolbarList in list order -- named ckb0, ckb1, ..., captioned with the
+// toolbar's Caption, ticked as its VisibleDock -- and shows it modally until
+// it closes. The dialog is then destroyed, and ViewToolbarsDlg refers again
+// to the dialog it referred to before, so that
+// opening the dialog again and again costs no memory. Precondition: a
+// TApplication exists.
 void ShowToolbarsDialog();
 
-// The dialog created last (at start-up, then by each ShowToolbarsDialog).
+// The dialog created at start-up, or the one showing now.
 extern TViewToolbarsDlg *ViewToolbarsDlg;

@@ -34,8 +34,11 @@ namespace {
 std::vector<TLabel *> LabelsOf(const TControl *Control) {
   std::vector<TLabel *> labels;
   const QWidget *top = Control->window();
-  for (TLabel *label : top->findChildren<TLabel *>())
-    if (label->FocusControl() == Control) labels.push_back(label);
+  // By dynamic_cast: the layer's classes carry no meta-object, so Qt's own
+  // typed lookup would take every widget for a label.
+  for (QWidget *widget : top->findChildren<QWidget *>())
+    if (auto *label = dynamic_cast<TLabel *>(widget); label && label->FocusControl() == Control)
+      labels.push_back(label);
   return labels;
 }
 

@@ -2,6 +2,8 @@
 // AT-SPI) sees the layer's controls, through Qt's accessibility interfaces.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Controls.h"
 
 #include <QAccessibleWidget>
@@ -100,3 +102,5 @@ void InstallLayerAccessibility();
 String StripAccessKey(const String &Caption);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QThread>
 #include <algorithm>
@@ -174,6 +175,12 @@ int TApplication::MessageBox(const String &Text, const String &Caption, unsigned
       buttons & QMessageBox::Cancel ? IDCANCEL : (buttons == QMessageBox::Ok ? IDOK : 0);
   return lp::detail::RunStandardBox(lp::detail::BoxIcon(type), Caption.isEmpty() ? FTitle : Caption,
                                     Text, buttons, dismissed);
+}
+
+void SetDesktopIdentity(const String &AppId) {
+  QGuiApplication::setDesktopFileName(AppId);
+  const QIcon builtIn(QStringLiteral(":/icons/%1.svg").arg(AppId));
+  QApplication::setWindowIcon(QIcon::fromTheme(AppId, builtIn));
 }
 
 } // namespace lp

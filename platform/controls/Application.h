@@ -96,6 +96,14 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 // The application object while a TApplication lives, else null.
 extern TApplication *Application;
 
+// Tells the desktop who the program is: AppId ("org.example.toolbardemo") is
+// the name of its desktop entry, so a Wayland compositor matches its windows
+// to that entry (the app id), and every window shows the program's icon: the
+// icon theme's icon of that name where the program is installed, else the
+// one built into the program as ":/icons/<AppId>.svg" (lp_desktop_icon).
+// Call it once the application object exists.
+void SetDesktopIdentity(const String &AppId);
+
 } // namespace lp
 
 #include "HeaderEnd.h"

@@ -72,9 +72,18 @@ void TCustomForm::ApplyWindowFlags() {
     flags = Qt::Window;
     break;
   }
-  if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   const bool shown = isVisible();
-  setWindowFlags(flags);
+  if (QWidget *popupParent = FPopupParent) {
+    // A tool window of its parent: Qt makes a window with a parent widget
+    // transient for that parent's window, and a tool window stays out of
+    // the task list. Above its parent only, so no stay-on-top hint.
+    flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setParent(popupParent, flags);
+  } else {
+    if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+  }
   const QSize size = this->size();
   if (FixedSize())
     setFixedSize(size);
@@ -93,6 +102,28 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
   FBorderStyle = Value;
   ApplyWindowFlags();
   SetBounds(Left(), Top(), w, h);
+}
+
+TCustomForm *TCustomForm::PopupParent() const {
+  return dynamic_cast<TCustomForm *>(static_cast<QWidget *>(FPopupParent));
+}
+
+void TCustomForm::SetPopupParent(TCustomForm *Value) {
+  if (Value == PopupParent()) return;
+  FPopupParent = Value;
+  if (!Value) {
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setParent(nullptr, windowFlags());
+    setGeometry(place);
+    ApplyWindowFlags();
+    if (shown) setVisible(true);
+    return;
+  }
+  const QRect place = geometry();
+  ApplyWindowFlags();
+  setGeometry(place);
 }
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {

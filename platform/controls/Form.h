@@ -5,6 +5,8 @@
 
 #include "Controls.h"
 
+#include <QPointer>
+
 class QEventLoop;
 
 namespace lp {
@@ -42,6 +44,16 @@ public:
   void SetFormStyle(TFormStyle Value);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+
+  // The window this form belongs to (not owned; null for none). A form with
+  // a popup parent is a tool window of it: transient for it, so the window
+  // system keeps it above that window only (fsStayOnTop asks no more than
+  // that), hides it while that window is minimised and leaves it out of the
+  // task list; it is shown without taking the keyboard focus. Value
+  // destroyed first takes this form with it, as Qt deletes a window's child
+  // windows: whoever holds the form must watch it (QPointer).
+  TCustomForm *PopupParent() const;
+  void SetPopupParent(TCustomForm *Value);
 
   // The control that has (or gets, when the form is shown) the focus. Writing
   // focuses it at once when the form is visible.
@@ -129,6 +141,7 @@ private:
   TPosition FPosition = poDesigned;
   TFormStyle FFormStyle = fsNormal;
   bool FKeyPreview = false;
+  QPointer<QWidget> FPopupParent;
   // Cleared by free notification when the control dies.
   TWinControl *FActiveControl = nullptr;
   // The control whose OnEnter ran last and whose OnExit has not yet; only

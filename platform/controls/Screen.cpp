@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 
@@ -36,8 +37,17 @@ void TScreen::SetCursor(TCursor Value) {
 }
 
 QStringList TScreen::Fonts() const {
-  QStringList families = QFontDatabase::families();
+  // Qt tells a family that several foundries supply apart by a foundry tag
+  // ("Nimbus Sans [UKWN]", "Nimbus Sans [URW ]"); a user picks a family, and
+  // a font asked for by its plain name is found whichever foundry made it.
+  static const QRegularExpression foundryTag(QStringLiteral(R"(\s*\[[^\]]*\]\s*$)"));
+  QStringList families;
+  for (QString family : QFontDatabase::families()) {
+    family.remove(foundryTag);
+    if (!family.isEmpty()) families.append(family);
+  }
   families.sort(Qt::CaseInsensitive);
+  families.removeDuplicates();
   return families;
 }
 

@@ -21,7 +21,8 @@ public:
   // whatever its controls would show. Writing crDefault ends the override.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
-  // Installed font families, sorted.
+  // Installed font families, sorted, each once: a family that several
+  // foundries supply is listed by its plain name, without foundry tags.
   QStringList Fonts() const;
   int Width() const;
   int Height() const;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -12,12 +11,13 @@ namespace lp {
 
 namespace {
 
-// One outline on the screen: a top-level window the size of the rectangle,
-// shaped to its one-pixel frame, painted in a checker of dark and light
-// pixels so that the frame reads as a dotted line on any background.
-class TOutlineWindow : public QWidget {
+// One side of an outline: a top-level window one pixel thick, painted in a
+// checker of dark and light pixels that follows the screen position, so that
+// the four sides read as one dotted line on any background and an outline
+// drawn at the same place always looks the same.
+class TOutlineEdge : public QWidget {
 public:
-  TOutlineWindow()
+  TOutlineEdge()
       : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
                              Qt::WindowDoesNotAcceptFocus | Qt::Tool) {
@@ -30,13 +30,6 @@ public:
 
   void Place(const QRect &R) {
     setGeometry(R);
-    QRegion frame(0, 0, R.width(), 1);
-    frame += QRegion(0, R.height() - 1, R.width(), 1);
-    frame += QRegion(0, 0, 1, R.height());
-    frame += QRegion(R.width() - 1, 0, 1, R.height());
-    setMask(frame);
-    // The checker's phase follows the screen position, so an outline drawn
-    // at the same place always looks the same.
     FPhase = (R.x() + R.y()) & 1;
     update();
   }
@@ -51,6 +44,33 @@ protected:
 
 private:
   int FPhase = 0;
+};
+
+// One outline on the screen: four windows, one per side. (A single window
+// the size of the rectangle, shaped to its frame, shows as a filled black
+// box where the window system ignores shapes, as XWayland under some
+// compositors does.)
+class TOutlineWindow {
+public:
+  void Place(const QRect &R) {
+    const int w = R.width(), h = R.height();
+    FEdges[0].Place(QRect(R.x(), R.y(), w, 1));
+    FEdges[1].Place(QRect(R.x(), R.y() + h - 1, w, 1));
+    FEdges[2].Place(QRect(R.x(), R.y(), 1, h));
+    FEdges[3].Place(QRect(R.x() + w - 1, R.y(), 1, h));
+  }
+  void show() {
+    for (TOutlineEdge &edge : FEdges) edge.show();
+  }
+  void hide() {
+    for (TOutlineEdge &edge : FEdges) edge.hide();
+  }
+  void raise() {
+    for (TOutlineEdge &edge : FEdges) edge.raise();
+  }
+
+private:
+  TOutlineEdge FEdges[4];
 };
 
 // The outlines shown now. Windows of removed outlines are kept hidden for

@@ -21,11 +21,12 @@ namespace lp {
 // rectangle draws nothing. Works without a running event loop; needs a
 // QApplication (without one it draws nothing).
 //
-// On X11 each outline is a frameless, input-transparent window that the
-// window manager does not handle, shaped to the outline's pixels, so the
-// windows below are never repainted by our drawing and no trail is left.
-// An outline removed and another drawn with the same canvas (a drag moving
-// its outline) share one window, which is only moved and reshaped.
+// Each outline is four frameless, input-transparent windows one pixel
+// thick, one per side, that the window manager does not handle, so the
+// windows below are never repainted by our drawing and no trail is left
+// (and no window system need know window shapes). An outline removed and
+// another drawn with the same canvas (a drag moving its outline) share
+// these windows, which are only moved.
 class TScreenCanvas : public TObject {
 public:
   TScreenCanvas();

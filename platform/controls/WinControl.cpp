@@ -47,6 +47,17 @@ void TWinControl::ParentChanging() {
 
 void TWinControl::ParentChanged(TWinControl *OldParent) {
   TControl::ParentChanged(OldParent);
+  // Qt tells of a coming move only in some cases, so the old parent may not
+  // be known here: every other container of the form forgets the control,
+  // or a tab list would hold it twice (the ring would visit it twice) and
+  // keep a pointer past its death.
+  if (OldParent && OldParent != Parent()) std::erase(OldParent->FTabList, this);
+  if (TCustomForm *form = GetParentForm()) {
+    if (form != Parent()) std::erase(form->FTabList, this);
+    for (QWidget *w : form->findChildren<QWidget *>())
+      if (auto *c = dynamic_cast<TWinControl *>(w); c && c != Parent())
+        std::erase(c->FTabList, this);
+  }
   TWinControl *oldForm = std::exchange(FFormBeforeMove, nullptr);
   if (oldForm && oldForm != this && oldForm != GetParentForm()) oldForm->ControlLeaving(this);
   if (TWinControl *parent = Parent()) {

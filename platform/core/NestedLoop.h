@@ -3,6 +3,8 @@
 // of Show), and the one way code after such a loop learns what survived it.
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include "Classes.h"
 
 #include <initializer_list>
@@ -62,3 +64,5 @@ private:
 };
 
 } // namespace lp
+
+#include "HeaderEnd.h"

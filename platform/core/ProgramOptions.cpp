@@ -67,4 +67,19 @@ std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramH
   return 2;
 }
 
+bool PreferX11OnWayland(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+    return false;
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return false;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QLatin1String("--")) break;
+    if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform") ||
+        arg.startsWith(QLatin1String("-platform=")) || arg.startsWith(QLatin1String("--platform=")))
+      return false;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  return true;
+}
+
 } // namespace lp

@@ -41,6 +41,17 @@ std::optional<int> AnswerStandardOptions(int argc, char **argv, const TProgramHe
 // none remain.
 std::optional<int> RefuseArguments(const QStringList &Arguments, const TProgramHelp &Help);
 
+// For a desktop program that needs what a Wayland session withholds from its
+// clients (placing its windows at screen positions, the pointer's position on
+// the screen, windows drawn over other programs' windows): when the session is
+// Wayland (WAYLAND_DISPLAY set) and its X server for X11 programs is there
+// (DISPLAY set), and the user chose no platform (neither QT_QPA_PLATFORM nor
+// -platform/--platform among the arguments), asks Qt for its X11 platform, so
+// that the program runs on XWayland. Any explicit choice is left as it is.
+// Call it before the application object exists; argv holds argc strings.
+// Returns whether it chose.
+bool PreferX11OnWayland(int argc, char **argv);
+
 } // namespace lp
 
 #include "HeaderEnd.h"

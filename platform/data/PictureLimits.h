@@ -2,6 +2,8 @@
 // (a cover loaded from a file, a cover brought over by the import).
 #pragma once
 
+#include "HeaderBegin.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,3 +33,5 @@ TPictureCheck CheckPictureSize(std::int64_t FileBytes);
 TPictureCheck CheckPicture(std::string_view Bytes);
 
 } // namespace lp
+
+#include "HeaderEnd.h"

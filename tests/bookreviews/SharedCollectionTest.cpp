@@ -25,18 +25,6 @@ using namespace lp;
 
 namespace {
 
-TPgCluster *Cluster = nullptr;
-
-class TClusterEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { Cluster = new TPgCluster(); }
-  void TearDown() override {
-    delete Cluster;
-    Cluster = nullptr;
-  }
-};
-const auto *const Registered = ::testing::AddGlobalTestEnvironment(new TClusterEnvironment);
-
 struct TFormDeleter {
   void operator()(TBookForm *form) const {
     SetProcessStartupForTesting(nullptr);
@@ -52,14 +40,14 @@ protected:
   void SetUp() override {
     FDatabase = std::string("w_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char &c : FDatabase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Cluster->Sql("DROP DATABASE IF EXISTS " + FDatabase + "; CREATE DATABASE " + FDatabase + ";");
+    PgServer->Sql("DROP DATABASE IF EXISTS " + FDatabase + "; CREATE DATABASE " + FDatabase + ";");
     PgCreateTable(Uri(), "tomeview", ReviewFieldDefs());
     qputenv(kDatabaseVariable, QByteArray::fromStdString(Uri()));
   }
   void TearDown() override { qunsetenv(kDatabaseVariable); }
 
   std::string Uri(const std::string &user = "postgres") const {
-    return Cluster->Uri(FDatabase, user);
+    return PgServer->Uri(FDatabase, user);
   }
 
   TFormPtr Window(bool editor) {
@@ -160,8 +148,8 @@ TEST_F(SharedCollection, TheSecondEditorIsToldAndKeepsWhatItTyped) {
 
 TEST_F(SharedCollection, AReadOnlyRoleBrowsesButCannotStartTheEditor) {
   PostElsewhere("1", "Readable");
-  Cluster->Sql("DROP ROLE IF EXISTS reader; CREATE ROLE reader LOGIN;", FDatabase);
-  Cluster->Sql("GRANT SELECT ON tomeview TO reader;", FDatabase);
+  PgServer->Sql("DROP ROLE IF EXISTS reader; CREATE ROLE reader LOGIN;", FDatabase);
+  PgServer->Sql("GRANT SELECT ON tomeview TO reader;", FDatabase);
   qputenv(kDatabaseVariable, QByteArray::fromStdString(Uri("reader")));
   {
     TErrorLog errors;

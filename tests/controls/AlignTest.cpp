@@ -190,9 +190,9 @@ struct TTruthState {
 
 void PrintTo(const TTruthState &s, std::ostream *os) {
   *os << "visible " << s.TopVisible << " showing " << s.TopShowing << " top ";
-  ::PrintTo(s.TopBounds, os);
+  lp::PrintTo(s.TopBounds, os);
   *os << " rest ";
-  ::PrintTo(s.RestBounds, os);
+  lp::PrintTo(s.RestBounds, os);
   *os << " in " << s.TopParent.toStdString() << " font " << s.TopFontHeight << "/" << s.TopFontStyle
       << " child font " << s.ChildFontHeight << " parent font " << s.TopParentFont;
 }

@@ -11,11 +11,15 @@
 #include "Screen.h"
 
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -693,6 +697,55 @@ TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
     delete s.Form;
     delete s.Other;
   }
+}
+
+
+// The screen's fonts name each family once, by its plain name: Qt tags a
+// family that several foundries supply ("Nimbus Sans [UKWN]").
+TEST(Screen, FontsListEachFamilyOnceWithoutFoundryTags) {
+  TApplication app;
+  const QStringList fonts = Screen->Fonts();
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString &font : fonts) EXPECT_FALSE(font.contains(u'[')) << font.toStdString();
+  EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()).size(), fonts.size()) << "no family twice";
+  // Every installed family is there under its plain name.
+  for (QString family : QFontDatabase::families()) {
+    family.remove(QRegularExpression(QStringLiteral(R"(\s*\[[^\]]*\]\s*$)")));
+    EXPECT_TRUE(fonts.contains(family)) << family.toStdString();
+  }
+}
+
+// A form with a popup parent is a tool window of that parent (Qt makes it
+// transient for it), above it only, opening without taking the focus, in
+// its place and with its settings kept; without one it stands alone again.
+TEST(Form, APopupParentMakesAToolWindowOfIt) {
+  TApplication app;
+  auto *main = CreateForm<TForm>(nullptr);
+  QPointer<TForm> tool = CreateForm<TForm>(nullptr);
+  tool->SetBorderStyle(bsNone);
+  tool->SetFormStyle(fsStayOnTop);
+  tool->SetBounds(40, 50, 200, 60);
+  tool->SetPopupParent(main);
+  EXPECT_EQ(tool->PopupParent(), main);
+  EXPECT_EQ(tool->windowType(), Qt::Tool);
+  EXPECT_FALSE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "above its parent only";
+  EXPECT_TRUE(tool->windowFlags() & Qt::FramelessWindowHint) << "still borderless";
+  EXPECT_TRUE(tool->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(tool->BoundsRect(), Rect(40, 50, 240, 110));
+  EXPECT_EQ(tool->Parent(), nullptr) << "a window, not a control of its parent";
+  tool->Show();
+  ASSERT_NE(tool->windowHandle(), nullptr);
+  EXPECT_EQ(tool->windowHandle()->transientParent(), main->windowHandle());
+
+  tool->SetPopupParent(nullptr);
+  EXPECT_EQ(tool->windowType(), Qt::Window);
+  EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(tool->Visible());
+
+  // Given again, the form goes with its parent as Qt's child windows do.
+  tool->SetPopupParent(main);
+  delete main;
+  EXPECT_TRUE(tool.isNull());
 }
 
 } // namespace

@@ -7,21 +7,38 @@
 #include <QApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace lp;
 
 namespace {
 
-// The outline windows on show, as rectangles.
+// The outline windows on show (one per side of each outline), as
+// rectangles, sorted.
 std::vector<TRect> VisibleOutlineWindows() {
   std::vector<TRect> shown;
   for (QWidget *w : QApplication::topLevelWidgets())
     if (w->objectName() == "lp-screen-outline" && w->isVisible())
       shown.push_back(Rect(w->x(), w->y(), w->x() + w->width(), w->y() + w->height()));
-  // In the order they were drawn: the test draws them left to right.
-  std::sort(shown.begin(), shown.end(),
-            [](const TRect &l, const TRect &r) { return l.Left < r.Left; });
+  std::sort(shown.begin(), shown.end(), [](const TRect &l, const TRect &r) {
+    return std::tie(l.Left, l.Top, l.Right, l.Bottom) < std::tie(r.Left, r.Top, r.Right, r.Bottom);
+  });
   return shown;
+}
+
+// The one-pixel sides of the outlines Rects, sorted as above.
+std::vector<TRect> Sides(const std::vector<TRect> &Rects) {
+  std::vector<TRect> sides;
+  for (const TRect &r : Rects) {
+    sides.push_back(Rect(r.Left, r.Top, r.Right, r.Top + 1));
+    sides.push_back(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
+    sides.push_back(Rect(r.Left, r.Top, r.Left + 1, r.Bottom));
+    sides.push_back(Rect(r.Right - 1, r.Top, r.Right, r.Bottom));
+  }
+  std::sort(sides.begin(), sides.end(), [](const TRect &l, const TRect &r) {
+    return std::tie(l.Left, l.Top, l.Right, l.Bottom) < std::tie(r.Left, r.Top, r.Right, r.Bottom);
+  });
+  return sides;
 }
 
 TEST(ScreenCanvas, DrawingTwiceAtOnePlaceRemovesTheOutline) {
@@ -42,25 +59,26 @@ TEST(ScreenCanvas, DrawingTwiceAtOnePlaceRemovesTheOutline) {
   for (const auto &row : rows) {
     for (const TRect &r : row.draws) TScreenCanvas().DrawFocusRect(r);
     EXPECT_EQ(ScreenOutlines(), row.shown) << row.name;
-    EXPECT_EQ(VisibleOutlineWindows(), row.shown) << row.name;
+    EXPECT_EQ(VisibleOutlineWindows(), Sides(row.shown)) << row.name;
     for (const TRect &r : ScreenOutlines()) TScreenCanvas().DrawFocusRect(r);
   }
 }
 
 TEST(ScreenCanvas, TheOutlineIsDottedAndTakesNoInput) {
   TScreenCanvas().DrawFocusRect(Rect(100, 100, 140, 130));
-  QWidget *outline = nullptr;
+  std::vector<QWidget *> sides;
   for (QWidget *w : QApplication::topLevelWidgets())
-    if (w->objectName() == "lp-screen-outline" && w->isVisible()) outline = w;
-  ASSERT_NE(outline, nullptr);
-  EXPECT_TRUE(outline->windowFlags() & Qt::WindowTransparentForInput);
-  EXPECT_TRUE(outline->windowFlags() & Qt::X11BypassWindowManagerHint);
-  EXPECT_EQ(outline->mask(), QRegion(0, 0, 40, 1) + QRegion(0, 29, 40, 1) + QRegion(0, 0, 1, 30) +
-                                 QRegion(39, 0, 1, 30));
-  const QImage image = outline->grab().toImage();
-  EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(1, 0)) << "neighbours differ along an edge";
-  EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(2, 0));
-  EXPECT_NE(image.pixelColor(0, 5), image.pixelColor(0, 6));
+    if (w->objectName() == "lp-screen-outline" && w->isVisible()) sides.push_back(w);
+  ASSERT_EQ(sides.size(), 4u) << "one window per side, no window shapes needed";
+  for (QWidget *side : sides) {
+    EXPECT_TRUE(side->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(side->windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(side->width() == 1 || side->height() == 1);
+    const QImage image = side->grab().toImage();
+    const QPoint next = side->width() > 1 ? QPoint(1, 0) : QPoint(0, 1);
+    EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(next)) << "neighbours differ along a side";
+    EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(next * 2));
+  }
   TScreenCanvas().DrawFocusRect(Rect(100, 100, 140, 130));
 }
 

@@ -5,9 +5,11 @@
 //        or a comma list of "borderless" and "stayontop". Answers
 //        "ok X Y W H": the client area on the screen.
 //   blockingform NAME LEFT TOP WIDTH HEIGHT RRGGBB STYLE
-//        as form, but the program then answers and waits for the next line
-//        without running its event loop (a program still starting up); that
-//        line is answered "ok resumed"
+//        only as the first command, read before the event loop runs: as
+//        form, but the program then answers and waits for the next line
+//        without running its event loop (a program still starting up, the
+//        case in which Show paints by itself); that line is answered
+//        "ok resumed"
 //   events NAME   answers "ok ACTIVATIONS DEACTIVATIONS" of that form
 //   quit
 #include "Application.h"
@@ -42,13 +44,12 @@ int main(int argc, char **argv) {
   std::map<QString, TCounts> counts;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   QTextStream in(stdin);
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    const QString line = in.readLine();
-    if (line.isNull()) return QCoreApplication::exit(0);
+  bool starting = true;
+  auto handle = [&](const QString &line) {
     const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
     auto n = [&](int i) { return f.value(i).toInt(); };
     const QString command = f.value(0);
-    if ((command == "form" || command == "blockingform") && f.size() == 8) {
+    if ((command == "form" || (command == "blockingform" && starting)) && f.size() == 8) {
       const QString name = f[1];
       auto *form = CreateForm<TForm>(nullptr);
       const QStringList style = f[7].split(u',');
@@ -80,6 +81,16 @@ int main(int argc, char **argv) {
     } else {
       Answer("error: " + line);
     }
+  };
+  // The first command before the event loop runs, the rest from within it.
+  const QString first = in.readLine();
+  if (first.isNull()) return 0;
+  handle(first);
+  starting = false;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    const QString line = in.readLine();
+    if (line.isNull()) return QCoreApplication::exit(0);
+    handle(line);
   });
   QCoreApplication::exec();
   for (auto &[name, form] : forms) delete form;

@@ -94,4 +94,65 @@ TEST(RefuseArguments, RefusesWhatQtLeftOver) {
             "--help)\n");
 }
 
+// In a Wayland session with XWayland there, and no platform chosen, a
+// program that needs screen positions runs on XWayland; any explicit choice
+// of the user stands, and outside a Wayland session nothing changes.
+TEST(PreferX11OnWayland, ChoosesXWaylandOnlyWhenTheUserDidNot) {
+  const struct {
+    const char *Name;
+    const char *Wayland, *Display, *Platform; // nullptr: unset
+    std::vector<std::string> Args;
+    bool Chose;
+    const char *PlatformAfter;
+  } rows[] = {
+      {"Wayland with XWayland, no choice", "wayland-0", ":1", nullptr, {}, true, "xcb"},
+      {"the environment chose", "wayland-0", ":1", "wayland", {}, false, "wayland"},
+      {"-platform chose", "wayland-0", ":1", nullptr, {"-platform", "wayland"}, false, nullptr},
+      {"--platform=wayland chose",
+       "wayland-0",
+       ":1",
+       nullptr,
+       {"--platform=wayland"},
+       false,
+       nullptr},
+      {"-platform after -- is an argument",
+       "wayland-0",
+       ":1",
+       nullptr,
+       {"--", "-platform"},
+       true,
+       "xcb"},
+      {"no XWayland", "wayland-0", nullptr, nullptr, {}, false, nullptr},
+      {"an X11 session", nullptr, ":1", nullptr, {}, false, nullptr},
+  };
+  const QByteArray saved[] = {qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
+                              qgetenv("QT_QPA_PLATFORM")};
+  const bool had[] = {qEnvironmentVariableIsSet("WAYLAND_DISPLAY"),
+                      qEnvironmentVariableIsSet("DISPLAY"),
+                      qEnvironmentVariableIsSet("QT_QPA_PLATFORM")};
+  auto set = [](const char *Name, const char *Value) {
+    if (Value)
+      qputenv(Name, Value);
+    else
+      qunsetenv(Name);
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    set("WAYLAND_DISPLAY", row.Wayland);
+    set("DISPLAY", row.Display);
+    set("QT_QPA_PLATFORM", row.Platform);
+    std::vector<std::string> args{"toolbardemo"};
+    args.insert(args.end(), row.Args.begin(), row.Args.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    EXPECT_EQ(PreferX11OnWayland(static_cast<int>(argv.size()), argv.data()), row.Chose);
+    if (row.PlatformAfter)
+      EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(row.PlatformAfter));
+    else
+      EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+  }
+  const char *names[] = {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"};
+  for (int i = 0; i < 3; ++i) set(names[i], had[i] ? saved[i].constData() : nullptr);
+}
+
 } // namespace

@@ -21,19 +21,6 @@ using namespace lp;
 
 namespace {
 
-TPgCluster *Cluster = nullptr;
-
-// One cluster for the whole executable: starting a server takes a second.
-class TClusterEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { Cluster = new TPgCluster(); }
-  void TearDown() override {
-    delete Cluster;
-    Cluster = nullptr;
-  }
-};
-const auto *const Registered = ::testing::AddGlobalTestEnvironment(new TClusterEnvironment);
-
 String MessageOf(const std::function<void()> &f) {
   try {
     f();
@@ -50,12 +37,12 @@ protected:
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     FDatabase = std::string("t_") + info->name();
     for (char &c : FDatabase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Cluster->Sql("DROP DATABASE IF EXISTS " + FDatabase + "; CREATE DATABASE " + FDatabase + ";");
+    PgServer->Sql("DROP DATABASE IF EXISTS " + FDatabase + "; CREATE DATABASE " + FDatabase + ";");
     PgCreateTable(Uri(), "tomeview", ReviewFieldDefs());
   }
 
   std::string Uri(const std::string &user = "postgres") const {
-    return Cluster->Uri(FDatabase, user);
+    return PgServer->Uri(FDatabase, user);
   }
 
   std::unique_ptr<TTable> Table(bool readOnly = false, const std::string &user = "postgres") {
@@ -117,9 +104,9 @@ TEST_F(PgTable, EveryFieldTypeComesBackAsStored) {
 }
 
 TEST_F(PgTable, OrderAndCountFollowInsertionAcrossLoads) {
-  Cluster->Sql("INSERT INTO tomeview (\"ISBN\", \"Title\") SELECT i::text, 'T' || i "
-               "FROM generate_series(1, 3000) i;",
-               FDatabase);
+  PgServer->Sql("INSERT INTO tomeview (\"ISBN\", \"Title\") SELECT i::text, 'T' || i "
+                "FROM generate_series(1, 3000) i;",
+                FDatabase);
   auto t = Table(true);
   t->Open();
   EXPECT_EQ(t->RecordCount(), 3000);
@@ -182,7 +169,7 @@ TEST_F(PgTable, RecordDeletedByAnotherUserGivesAClearMessage) {
   mine->Open();
   mine->Edit();
   mine->FieldByName("Title")->SetAsString("Edited");
-  Cluster->Sql("DELETE FROM tomeview WHERE \"ISBN\" IN ('1', '2');", FDatabase);
+  PgServer->Sql("DELETE FROM tomeview WHERE \"ISBN\" IN ('1', '2');", FDatabase);
 
   EXPECT_TRUE(MessageOf([&] { mine->Post(); }).contains("another user deleted it"));
   EXPECT_EQ(mine->FieldByName("Title")->AsString(), "Edited");
@@ -209,7 +196,7 @@ TEST_F(PgTable, ServerKilledDuringAPostLosesNothingAndTheNextPostReconnects) {
   String failure;
   std::thread post([&] { failure = MessageOf([&] { mine->Post(); }); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Cluster->Kill();
+  PgServer->Kill();
   post.join();
   PQfinish(holder);
 
@@ -221,7 +208,7 @@ TEST_F(PgTable, ServerKilledDuringAPostLosesNothingAndTheNextPostReconnects) {
   EXPECT_TRUE(MessageOf([&] { mine->Post(); }).contains("cannot connect"));
   EXPECT_EQ(mine->State(), dsEdit);
 
-  Cluster->Start();
+  PgServer->Start();
   {
     auto check = Table(true);
     check->Open();
@@ -235,8 +222,8 @@ TEST_F(PgTable, ServerKilledDuringAPostLosesNothingAndTheNextPostReconnects) {
 
 TEST_F(PgTable, ReadOnlyRoleBrowsesAndIsRefusedAsAnEditor) {
   AddReview("1", "Readable");
-  Cluster->Sql("DROP ROLE IF EXISTS reader; CREATE ROLE reader LOGIN;", FDatabase);
-  Cluster->Sql("GRANT SELECT ON tomeview TO reader;", FDatabase);
+  PgServer->Sql("DROP ROLE IF EXISTS reader; CREATE ROLE reader LOGIN;", FDatabase);
+  PgServer->Sql("GRANT SELECT ON tomeview TO reader;", FDatabase);
 
   auto editor = Table(false, "reader");
   EXPECT_TRUE(MessageOf([&] { editor->Open(); }).contains("may only read"));
@@ -252,10 +239,10 @@ TEST_F(PgTable, ReadOnlyRoleBrowsesAndIsRefusedAsAnEditor) {
 // (nothing more: the identity column needs no rights of its own) posts,
 // changes and deletes reviews.
 TEST_F(PgTable, TheDocumentedEditorRoleCanDoAnEditorsWork) {
-  Cluster->Sql("DROP ROLE IF EXISTS ada; DROP ROLE IF EXISTS editors; CREATE ROLE editors; "
-               "CREATE ROLE ada LOGIN IN ROLE editors;",
-               FDatabase);
-  Cluster->Sql("GRANT SELECT, INSERT, UPDATE, DELETE ON tomeview TO editors;", FDatabase);
+  PgServer->Sql("DROP ROLE IF EXISTS ada; DROP ROLE IF EXISTS editors; CREATE ROLE editors; "
+                "CREATE ROLE ada LOGIN IN ROLE editors;",
+                FDatabase);
+  PgServer->Sql("GRANT SELECT, INSERT, UPDATE, DELETE ON tomeview TO editors;", FDatabase);
   auto t = Table(false, "ada");
   t->Open();
   t->Append();
@@ -286,14 +273,14 @@ TEST_F(PgTable, ServerChecksMatchTheRecordModel) {
       {"empty picture", "('1', 'T', NULL, NULL, ''::bytea)"},
   };
   for (const TCase &c : refused)
-    EXPECT_ANY_THROW(Cluster->Sql(std::string("INSERT INTO tomeview (\"ISBN\", \"Title\", "
-                                              "\"Price\", \"Comments\", \"Cover\") VALUES ") +
-                                      c.Values + ";",
-                                  FDatabase))
+    EXPECT_ANY_THROW(PgServer->Sql(std::string("INSERT INTO tomeview (\"ISBN\", \"Title\", "
+                                               "\"Price\", \"Comments\", \"Cover\") VALUES ") +
+                                       c.Values + ";",
+                                   FDatabase))
         << c.Name;
-  EXPECT_NO_THROW(Cluster->Sql("INSERT INTO tomeview (\"ISBN\", \"Title\", \"Price\") "
-                               "VALUES ('1', 'T', 1e308);",
-                               FDatabase));
+  EXPECT_NO_THROW(PgServer->Sql("INSERT INTO tomeview (\"ISBN\", \"Title\", \"Price\") "
+                                "VALUES ('1', 'T', 1e308);",
+                                FDatabase));
 }
 
 TEST_F(PgTable, CursorHearsOfChangesByOthersOnly) {
@@ -333,7 +320,7 @@ bool ServerHasTable(const std::string &uri) {
 }
 
 TEST_F(PgTable, ToolCopiesACollectionBothWaysFieldForField) {
-  Cluster->Sql("DROP TABLE tomeview;", FDatabase);
+  PgServer->Sql("DROP TABLE tomeview;", FDatabase);
   QTemporaryDir first, second;
   const QString uri = QString::fromStdString(Uri());
   ASSERT_EQ(Tomeview({"sample", first.path()}).ExitCode, 0);
@@ -356,7 +343,7 @@ TEST_F(PgTable, ToolCopiesACollectionBothWaysFieldForField) {
 }
 
 TEST_F(PgTable, ToolCopyIsAllOrNothingAndHidesPasswords) {
-  Cluster->Sql("DROP TABLE tomeview;", FDatabase);
+  PgServer->Sql("DROP TABLE tomeview;", FDatabase);
   // A table file made by another program, without the checks: its second
   // record's title is longer than the record allows.
   QTemporaryDir dir;

@@ -3,118 +3,13 @@
 # the start layout, every toolbar docked at every edge and floated again, the
 # outline during a drag and after it, the show/hide dialog, and a floating
 # toolbar kept within reach at a screen edge and when the screen shrinks.
-#
-# Layout is read from screenshot pixels. Dock panels and toolbars each draw a
-# raised one-pixel bevel: light (#FFFFFF) along the top and left, shadow
-# (#B8B8B8) along the bottom and right; a toolbar sits inside its dock
-# panel's bevel. A line through a toolbar's margin (2 pixels in from its
-# corner, clear of its buttons) meets one shadow pixel: the toolbar's far
-# end, at the toolbar's length from the band's start.
+# Layout is read from screenshot pixels (toolbardemo_session.sh).
 set -euo pipefail
-source "$LP_SOURCE_DIR/scripts/xsession.sh"
+source "$LP_SOURCE_DIR/tests/e2e/toolbardemo_session.sh"
 
-bin=$LP_BUILD_DIR/bin/toolbardemo
-work=$(mktemp -d)
-pid=
-lp_start_x 1024x768
-trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
-
-convert_im=$(lp_im convert)
-import_im=$(lp_im import)
-fail() {
-  echo "FAIL: $*" >&2
-  # Keep the last screenshot where a developer asked for it.
-  [ -n "${LP_E2E_KEEP:-}" ] && cp "$work/shot.png" "$LP_E2E_KEEP/toolbardemo-fail.png" 2>/dev/null
-  exit 1
-}
-
-"$bin" &
-pid=$!
-win=$(lp_wait_window "$pid" 60) || fail "toolbardemo showed no window"
-read -r ox oy < <(lp_client_origin "$win")
-read -r cw ch < <(xwininfo -id "$win" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
+td_session 1024x768
+td_launch
 [ "$cw x $ch" = "424 x 382" ] || fail "client area $cw x $ch, want 424 x 382"
-
-shot() { "$import_im" -window root "$work/shot.png"; }
-# pixel X Y: the colour of a pixel of the form's client area, "#RRGGBB".
-pixel() {
-  "$convert_im" "$work/shot.png" -crop "1x1+$((ox + $1))+$((oy + $2))" +repage -depth 8 txt:- |
-    awk 'NR == 2 { print $3 }'
-}
-# colours X Y W H: the distinct colours of a screen region, sorted, one line.
-colours() {
-  "$convert_im" "$work/shot.png" -crop "${3}x${4}+$1+$2" +repage -unique-colors -depth 8 txt:- |
-    awk 'NR > 1 { print $3 }' | sort | tr '\n' ' '
-}
-# shadows h|v X Y LEN: where a line of the client area (a row from X, or a
-# column from Y) has shadow pixels, as client coordinates along the line.
-shadows() {
-  local geom
-  if [ "$1" = h ]; then geom="${4}x1+$((ox + $2))+$((oy + $3))"; else geom="1x${4}+$((ox + $2))+$((oy + $3))"; fi
-  "$convert_im" "$work/shot.png" -crop "$geom" +repage -depth 8 txt:- |
-    awk -v d="$1" -v x0="$2" -v y0="$3" 'NR > 1 && $3 == "#B8B8B8" {
-      split($1, a, /[,:]/); printf "%d ", (d == "h" ? a[1] + x0 : a[2] + y0) }'
-}
-floats() { xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | wc -l; }
-
-# layout: the dock panels, each with its one toolbar's length ("EDGE:LENGTH",
-# "EDGE:?" when the line shows no single end), then the number of floating
-# windows shown. One pass over the client area's pixels: a panel shows its
-# bevel across the middle of its band; left and right panels run between the
-# top and bottom bands; the line through the toolbar's margin meets the
-# toolbar's far shadow.
-layout() {
-  shot
-  local docks
-  docks=$("$convert_im" "$work/shot.png" -crop "${cw}x${ch}+$ox+$oy" +repage -depth 8 \
-    -compress none ppm:- | awk -v W="$cw" -v H="$ch" '
-    function hex(x, y,   p) { p = 3 + 3 * (y * W + x); return sprintf("#%02X%02X%02X", t[p], t[p + 1], t[p + 2]) }
-    function lit(x, y) { return hex(x, y) == "#FFFFFF" }
-    function dark(x, y) { return hex(x, y) == "#B8B8B8" }
-    # ends(horizontal, fixed, from, to, offset): the one shadow on the line, or "?"
-    function ends(h, c, a, b, off,   i, n, at) {
-      n = 0
-      for (i = a; i <= b; i++) if (h ? dark(i, c) : dark(c, i)) { n++; at = i }
-      return n == 1 ? at - off : "?"
-    }
-    NR == 1 { next }
-    { for (f = 1; f <= NF; f++) t[k++] = $f }
-    END {
-      mx = int(W / 2); my = int(H / 2); top = 0; bottom = H; out = ""
-      if (lit(mx, 0) && dark(mx, 31)) { top = 32; out = out "top:" ends(1, 3, 2, W - 3, 0) " " }
-      if (lit(0, my) && dark(31, my)) out = out "left:" ends(0, 3, top + 2, (bottom == H && !(lit(mx, H - 32) && dark(mx, H - 1)) ? H : H - 32) - 2, top) " "
-      if (lit(W - 32, my) && dark(W - 1, my)) out = out "right:" ends(0, W - 29, top + 2, ((lit(mx, H - 32) && dark(mx, H - 1)) ? H - 32 : H) - 2, top) " "
-      if (lit(mx, H - 32) && dark(mx, H - 1)) out = out "bottom:" ends(1, H - 29, 2, W - 3, 0) " "
-      printf "%s", out
-    }')
-  echo "${docks}floats:$(floats)"
-}
-# expect NAME WANT: the layout becomes WANT (the repaint lands a moment later).
-expect() {
-  local i got
-  for i in $(seq 30); do
-    got=$(layout)
-    [ "$got" = "$2" ] && { echo "ok: $1"; return 0; }
-    sleep 0.1
-  done
-  fail "$1: layout '$got', want '$2'"
-}
-
-# drag X0 Y0 X1 Y1: a real left-button drag in screen coordinates, in steps.
-drag() {
-  local i
-  xdotool mousemove "$1" "$2" mousedown 1
-  for i in 1 2 3 4 5 6; do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6))
-    sleep 0.03
-  done
-  xdotool mouseup 1
-}
-# window_geometry ID: "X Y W H" of a window's client area on the screen.
-window_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
 
 # --- the start: top 399 long, left 259, bottom 182; both bands 32 high (the
 # top one's shadow at y 31, the bottom one's light at ch - 32).
@@ -227,10 +122,16 @@ expect "clearing the first box hides the floating toolbar's window" "left:259 fl
 sleep 0.6
 click_box 0
 expect "ticking it shows the window again" "left:259 floats:2"
-f1=
-for id in $(xdotool search --onlyvisible --name '^Floating Toolbar$'); do
-  read -r x y w h < <(window_geometry "$id")
-  [ "$w" = 399 ] && f1="$x $y"
+# (Shown and placed are two steps for the window system: the place may land
+# a moment after the window shows.)
+for i in $(seq 30); do
+  f1=
+  for id in $(xdotool search --onlyvisible --name '^Floating Toolbar$'); do
+    read -r x y w h < <(window_geometry "$id")
+    [ "$w" = 399 ] && f1="$x $y"
+  done
+  [ "$f1" = "0 0" ] && break
+  sleep 0.1
 done
 [ "$f1" = "0 0" ] || fail "the first toolbar's window at '$f1', want FloatPosX/Y 0 0"
 echo "ok: shown again at (FloatPosX, FloatPosY)"

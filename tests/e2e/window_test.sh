@@ -65,8 +65,9 @@ overlap_shows() { # X Y WANT
 until_ok "the other program's window raised over our normal window" overlap_shows $((bx + 20)) $((ay + 150)) 0,255,0
 until_ok "our stay-on-top window above the raised window" overlap_shows $((tx + 20)) $((ty + 20)) 0,0,255
 
-# P: shown by a program that then does not run its event loop.
-read -r _ px py pw ph < <(ask ours "blockingform P 120 380 160 100 ffff00 borderless")
+# P: shown by a program still starting up, before its event loop runs.
+lp_probe_start starting "$probe"
+read -r _ px py pw ph < <(ask starting "blockingform P 120 380 160 100 ffff00 borderless")
 until_ok "a window painted by Show before the event loop runs" overlap_shows $((px + pw / 2)) $((py + ph / 2)) 255,255,0
-ask ours "continue" >/dev/null
+ask starting "continue" >/dev/null
 echo "PASS"

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -132,3 +133,18 @@ private:
   std::string FDir;
   std::string FAsUser;
 };
+
+// The one server of a test executable that includes this header: started
+// before its first test (starting a server takes a second) and stopped after
+// its last.
+inline TPgCluster *PgServer = nullptr;
+class TPgServerEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { PgServer = new TPgCluster(); }
+  void TearDown() override {
+    delete PgServer;
+    PgServer = nullptr;
+  }
+};
+inline const auto *const PgServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TPgServerEnvironment);

@@ -12,8 +12,10 @@
 #include "TFloatPanel.h"
 #include "ViewToolbars.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -188,7 +190,7 @@ TEST(ShowHideDialog, ListsTheToolbarsAndSwitchesThemAtOnce) {
   TForm *window = form->FloatPnl3->FloatWindow();
   ASSERT_TRUE(window->Visible());
 
-  TViewToolbarsDlg *first = nullptr;
+  QPointer<TViewToolbarsDlg> first;
   WithDialog([&](TViewToolbarsDlg *dialog) {
     first = dialog;
     EXPECT_TRUE(dialog->Visible());
@@ -228,16 +230,37 @@ TEST(ShowHideDialog, ListsTheToolbarsAndSwitchesThemAtOnce) {
 
     Click(Box(dialog, "ckb0")); // left cleared when the dialog closes
   });
-  EXPECT_FALSE(first->Visible());
+  EXPECT_TRUE(first.isNull()) << "the dialog is freed once it closed";
   EXPECT_FALSE(form->FloatPnl1->VisibleDock()) << "closing undoes nothing";
   EXPECT_TRUE(form->FloatPnl2->VisibleDock());
 
   WithDialog([&](TViewToolbarsDlg *dialog) {
-    EXPECT_NE(dialog, first) << "each opening makes a fresh dialog";
+    EXPECT_EQ(dialog->Owner(), Application) << "each opening makes a fresh dialog";
     EXPECT_FALSE(Box(dialog, "ckb0")->Checked());
     EXPECT_TRUE(Box(dialog, "ckb1")->Checked());
   });
-  EXPECT_EQ(first->Owner(), Application) << "the dialog before stays, owned by the application";
+}
+
+// Opening the dialog again and again leaves no dialog, check box or widget
+// behind: the one made at start-up stays, referenced as before.
+TEST(ShowHideDialog, EachOpeningIsFreedAfterItCloses) {
+  TDemo demo;
+  TViewToolbarsDlg *startUp = nullptr;
+  demo.App.CreateForm(startUp);
+  ViewToolbarsDlg = startUp;
+  WithDialog([](TViewToolbarsDlg *) {}); // the first opening makes what stays for good
+  const int components = Application->ComponentCount();
+  const qsizetype widgets = QApplication::allWidgets().size();
+  for (int i = 0; i < 5; ++i) {
+    WithDialog([&](TViewToolbarsDlg *dialog) {
+      EXPECT_NE(dialog, startUp);
+      EXPECT_EQ(Application->ComponentCount(), components + 1);
+    });
+    EXPECT_EQ(ViewToolbarsDlg, startUp);
+  }
+  EXPECT_EQ(Application->ComponentCount(), components);
+  EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+  ViewToolbarsDlg = nullptr; // goes with the application
 }
 
 // Check box names map back to toolbars by the whole number after "ckb", so

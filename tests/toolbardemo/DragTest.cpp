@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lp;
@@ -311,6 +312,79 @@ TEST(Drag, AFailedRebuildLeavesTheToolbarAndNoOutline) {
   toolbar->SetVisibleDock(false);
   toolbar->SetVisibleDock(true);
   EXPECT_EQ(host.Place(toolbar), "FloatDockTop");
+}
+
+// A drag that cannot end with its release: whatever ends it takes the
+// outline off the screen and leaves the toolbar where it was, with the
+// DropPos of its place, so that the moves and the release still to come,
+// and a later plain click, change nothing.
+TEST(Drag, AnInterruptedDragEndsCleanly) {
+  const struct {
+    const char *Name;
+    bool Floating; // the toolbar floats before the drag
+    std::function<void(TDragHost &, TFloatPnl *)> Interrupt;
+  } rows[] = {
+      {"Esc", false,
+       [](TDragHost &host, TFloatPnl *) { QTest::keyClick(host.Window, Qt::Key_Escape); }},
+      {"a modal window opens", false,
+       [](TDragHost &, TFloatPnl *) {
+         QWidget modal;
+         modal.setWindowModality(Qt::ApplicationModal);
+         modal.show();
+         QCoreApplication::processEvents();
+       }},
+      {"the host window closes", false,
+       [](TDragHost &host, TFloatPnl *) {
+         host.Form->Hide();
+         QCoreApplication::processEvents();
+         host.Form->Show();
+       }},
+      {"the floating window closes", true,
+       [](TDragHost &, TFloatPnl *toolbar) {
+         toolbar->FloatWindow()->Close();
+         QCoreApplication::processEvents();
+         toolbar->SetVisibleDock(true);
+       }},
+      {"the release went elsewhere: a move without the button", false,
+       [](TDragHost &host, TFloatPnl *) {
+         host.Held = {};
+         host.Move(TPoint{300, 250});
+         host.Held = Qt::LeftButton;
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TDragHost host;
+    TFloatPnl *toolbar = host.Form->FloatPnl1;
+    if (row.Floating) host.Drag(toolbar, TPoint{200, 500});
+    const std::string place = host.Place(toolbar);
+    const TDropPosition where = toolbar->DropPos();
+    host.Press(toolbar, 2, 10);
+    host.Move(TPoint{110, 250});
+    ASSERT_TRUE(toolbar->Dragging());
+    ASSERT_EQ(toolbar->DropPos(), dpLeft) << "the drag reached the left edge";
+
+    row.Interrupt(host, toolbar);
+    EXPECT_FALSE(toolbar->Dragging());
+    EXPECT_TRUE(ScreenOutlines().empty()) << "no outline left on the screen";
+    EXPECT_EQ(toolbar->LastOutline(), NoOutline);
+    EXPECT_EQ(toolbar->DropPos(), where);
+    EXPECT_EQ(host.Place(toolbar), place);
+
+    // What the user still does with the mouse after the drag ended.
+    host.Window = toolbar->window()->windowHandle();
+    host.Move(TPoint{115, 260});
+    host.Release(TPoint{115, 260});
+    EXPECT_TRUE(ScreenOutlines().empty());
+    EXPECT_EQ(host.Place(toolbar), place);
+    EXPECT_EQ(toolbar->DropPos(), where);
+
+    // A plain click afterwards re-docks the toolbar where it is.
+    const QPoint own = toolbar->mapToGlobal(QPoint(2, 10));
+    host.Press(toolbar, 2, 10);
+    host.Release(TPoint{own.x(), own.y()});
+    EXPECT_EQ(host.Place(toolbar), place);
+  }
 }
 
 } // namespace

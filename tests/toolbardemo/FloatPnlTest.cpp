@@ -7,13 +7,16 @@
 #include "StringList.h"
 #include "ToolbarTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace lp;
 
@@ -82,6 +85,45 @@ TEST(FloatPnl, AHandlerMayRebuildTheToolbarFromItsOwnControlsEvent) {
   ASSERT_NE(buttons->FindComponent("C_NEW"), nullptr);
   EXPECT_NE(buttons->FindComponent("C_NEW"), static_cast<TComponent *>(clicked.data()));
   EXPECT_EQ(Layout(buttons).size(), static_cast<std::size_t>(buttons->ComponentCount()));
+}
+
+// The wheel over a font or size box that does not have the focus changes
+// nothing and raises no event; over the focused box it steps through the
+// list as ever.
+TEST(FloatPnl, TheWheelChangesOnlyAFocusedBox) {
+  for (const char *name : {"C_FONT", "C_SIZE"}) {
+    SCOPED_TRACE(name);
+    THost host;
+    TFloatPnl *toolbar = host.AddToolbar(DemoItems3, dpTop);
+    host.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.Form));
+    auto *combo = dynamic_cast<TComboBox *>(toolbar->FindComponent(name));
+    ASSERT_NE(combo, nullptr);
+    combo->SetItemIndex(3);
+    int events = 0;
+    toolbar->OnChange = [&](TObject *) { ++events; };
+    toolbar->OnButtonClick = [&](TObject *) { ++events; };
+    auto *native = combo->findChild<QComboBox *>();
+    ASSERT_NE(native, nullptr);
+    auto wheel = [&](QWidget *Target) {
+      const QPointF at(Target->width() / 2.0, Target->height() / 2.0);
+      QWheelEvent event(at, Target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Target, &event);
+    };
+    native->clearFocus(); // the first box of the form took it as the form opened
+    ASSERT_FALSE(native->hasFocus());
+    wheel(native);
+    if (native->lineEdit()) wheel(native->lineEdit());
+    EXPECT_EQ(combo->ItemIndex(), 3);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(native->hasFocus()) << "the wheel gives no focus";
+
+    combo->SetFocus();
+    ASSERT_TRUE(native->hasFocus());
+    wheel(native);
+    EXPECT_EQ(combo->ItemIndex(), 4) << "the focused box steps on";
+  }
 }
 
 TEST(FloatPnl, TheListOfToolbarsLivesWithThem) {
@@ -174,6 +216,66 @@ TEST(FloatPnl, ToolbarsShareADockPanel) {
   EXPECT_EQ(left->Left(), 1);
   EXPECT_EQ(left->Left() + left->Width(), right->Left());
   EXPECT_EQ(column->Parent()->Name(), "FloatDockLeft");
+}
+
+// Toolbars sharing an edge that they do not fit wrap into further columns
+// (left, right) or rows (top, bottom): every toolbar stays whole inside its
+// dock panel, which grows across the edge by one toolbar's thickness per
+// line. Where they fit, they stand in one line as the panel aligns them.
+TEST(FloatPnl, ToolbarsThatDoNotFitAnEdgeWrapIntoFurtherLines) {
+  const struct {
+    const char *Name;
+    TDropPosition Edge;
+    std::vector<QStringList> Items;
+    int Thickness; // of the dock panel across its edge
+  } rows[] = {
+      {"left: 259 + 55 fit in 380", dpLeft, {DemoItems2, DemoItems3}, 32},
+      {"left: 259 + 287 + 55 take two columns", dpLeft, {DemoItems2, DemoItems1, DemoItems3}, 62},
+      {"right: three of 287 take three columns", dpRight, {DemoItems1, DemoItems1, DemoItems1}, 92},
+      {"top: 399 + 182 take two rows", dpTop, {DemoItems1, DemoItems3}, 62},
+      {"bottom: 182 + 182 fit in 422", dpBottom, {DemoItems3, DemoItems3}, 32},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    THost host;
+    std::vector<TFloatPnl *> toolbars;
+    for (const QStringList &items : row.Items) toolbars.push_back(host.AddToolbar(items, row.Edge));
+    auto *dock = dynamic_cast<TFloatDock *>(toolbars.front()->Parent());
+    ASSERT_NE(dock, nullptr);
+    const bool vertical = row.Edge == dpLeft || row.Edge == dpRight;
+    EXPECT_EQ(vertical ? dock->Width() : dock->Height(), row.Thickness);
+    const TRect inside = Rect(1, 1, dock->Width() - 1, dock->Height() - 1);
+    for (std::size_t i = 0; i < toolbars.size(); ++i) {
+      const TRect r = toolbars[i]->BoundsRect();
+      EXPECT_EQ(toolbars[i]->Parent(), dock);
+      EXPECT_TRUE(r.Left >= inside.Left && r.Top >= inside.Top && r.Right <= inside.Right &&
+                  r.Bottom <= inside.Bottom)
+          << "toolbar " << i << " at " << r.Left << "," << r.Top << " - " << r.Right << ","
+          << r.Bottom << " is cut off";
+      EXPECT_EQ(vertical ? r.Width() : r.Height(), 30) << "toolbar " << i;
+      EXPECT_EQ(vertical ? r.Height() : r.Width(),
+                vertical ? toolbars[i]->VertHeight() : toolbars[i]->HorzWidth());
+      for (std::size_t j = 0; j < i; ++j) {
+        const TRect o = toolbars[j]->BoundsRect();
+        EXPECT_FALSE(r.Left < o.Right && o.Left < r.Right && r.Top < o.Bottom && o.Top < r.Bottom)
+            << "toolbars " << j << " and " << i << " overlap";
+      }
+    }
+  }
+}
+
+// Once the toolbars fit again, the panel is one line thick again.
+TEST(FloatPnl, AWrappedDockPanelShrinksBackWhenAToolbarLeaves) {
+  THost host;
+  TFloatPnl *first = host.AddToolbar(DemoItems2, dpLeft);
+  TFloatPnl *second = host.AddToolbar(DemoItems1, dpLeft);
+  TControl *dock = first->Parent();
+  ASSERT_EQ(dock->Width(), 62);
+  second->SetDropPos(dpTop);
+  second->BuildControls();
+  second->DockToolbar(0, 0);
+  EXPECT_EQ(dock->Width(), 32);
+  EXPECT_EQ(first->BoundsRect(), Rect(1, 1, 31, 260));
 }
 
 TEST(FloatPnl, TheTidyStepDestroysAnEmptyDockPanel) {

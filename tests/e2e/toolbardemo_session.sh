@@ -1,0 +1,202 @@
+# Sourced by the toolbardemo end-to-end tests: a private X session, the
+# program started in it, and readers of its layout from screenshot pixels.
+#
+# Dock panels and toolbars each draw a raised one-pixel bevel: light
+# (#FFFFFF) along the top and left, shadow (#B8B8B8) along the bottom and
+# right; a toolbar sits inside its dock panel's bevel. A line through a
+# toolbar's margin (2 pixels in from its corner, clear of its buttons) meets
+# one shadow pixel: the toolbar's far end, at the toolbar's length from the
+# band's start.
+source "$LP_SOURCE_DIR/scripts/xsession.sh"
+
+bin=$LP_BUILD_DIR/bin/toolbardemo
+pid=
+convert_im=$(lp_im convert)
+import_im=$(lp_im import)
+
+# td_session SIZE: an X session of SIZE and WORK, a private folder that also
+# holds the program's settings (XDG_CONFIG_HOME), so a saved layout of the
+# user's or of another test never comes in; all go when the script ends.
+# With TD_SESSION=weston the session is Wayland instead (td_weston_session).
+td_session() {
+  if [ "${TD_SESSION:-x11}" = weston ]; then
+    td_weston_session "$1"
+    return
+  fi
+  work=$(mktemp -d)
+  lp_start_x "$1"
+  export XDG_CONFIG_HOME=$work/config
+  trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
+}
+
+# td_weston_session SIZE: a Wayland session: weston on its X11 backend,
+# nested in a bare Xvfb of SIZE (no window manager there, so weston's output
+# window covers the screen from its corner and its coordinates are the
+# screen's), with XWayland for X11 programs. WAYLAND_DISPLAY and DISPLAY (the
+# XWayland server) are what a program of the session gets; the pointer and
+# the keyboard are driven, and screenshots taken, on the outer X server
+# (TD_INPUT_DISPLAY), where weston reads its input as a user's.
+td_weston_session() {
+  work=$(mktemp -d)
+  local fifo num i
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  LP_XVFB_PID=$!
+  read -r num <"$fifo"; rm -f "$fifo"
+  TD_INPUT_DISPLAY=":$num"
+  export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+  DISPLAY=$TD_INPUT_DISPLAY weston --backend=x11-backend.so --use-pixman \
+    --width="${1%x*}" --height="${1#*x}" --socket=lp-wayland --xwayland --idle-time=0 \
+    >"$work/weston.log" 2>&1 &
+  TD_WESTON_PID=$!
+  trap 'kill "$pid" 2>/dev/null || true; td_stop_weston; rm -rf "$work"' EXIT
+  for i in $(seq 300); do
+    grep -q 'xserver listening on display' "$work/weston.log" 2>/dev/null && break
+    kill -0 "$TD_WESTON_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  num=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+  [ -n "$num" ] || { echo "FAIL: weston did not start" >&2; tail -5 "$work/weston.log" >&2; exit 1; }
+  export WAYLAND_DISPLAY=lp-wayland DISPLAY=$num
+}
+
+td_stop_weston() {
+  local p
+  for p in ${TD_WESTON_PID:-} ${LP_XVFB_PID:-}; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+
+# In a weston session the pointer and the keys go to the outer X server,
+# which weston reads them from; the program's windows are found on XWayland.
+xdotool() {
+  case "$1" in
+  mousemove | mousedown | mouseup | click | key | keydown | keyup)
+    DISPLAY=${TD_INPUT_DISPLAY:-$DISPLAY} command xdotool "$@" ;;
+  *) command xdotool "$@" ;;
+  esac
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  # Keep the last screenshot where a developer asked for it.
+  [ -n "${LP_E2E_KEEP:-}" ] && cp "$work/shot.png" "$LP_E2E_KEEP/toolbardemo-fail.png" 2>/dev/null
+  exit 1
+}
+
+# td_launch [ARGS...]: starts toolbardemo and waits for its window: WIN, its
+# client origin OX OY and size CW CH.
+td_launch() {
+  "$bin" "$@" &
+  pid=$!
+  win=$(lp_wait_named "$pid" "Demo Form" 60) || fail "toolbardemo showed no main window"
+  read -r ox oy < <(lp_client_origin "$win")
+  read -r cw ch < <(xwininfo -id "$win" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
+}
+
+# td_quit: closes the main window as a user does (Alt+F4, the window
+# manager's close) and waits for the program to end (it saves its layout on
+# the way out).
+td_quit() {
+  local i
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+F4
+  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  ! kill -0 "$pid" 2>/dev/null || fail "toolbardemo did not end"
+  wait "$pid" || fail "toolbardemo ended with status $?"
+  pid=
+}
+
+# td_restart_x SIZE: a new X session of SIZE in place of the running one (a
+# smaller or bigger screen for the next start); WORK and the settings stay.
+td_restart_x() {
+  lp_stop_x
+  lp_start_x "$1"
+  trap 'kill "$pid" 2>/dev/null || true; lp_stop_x; rm -rf "$work"' EXIT
+}
+
+# The screen as the user sees it (in a weston session, weston's output).
+shot() { DISPLAY=${TD_INPUT_DISPLAY:-$DISPLAY} "$import_im" -window root "$work/shot.png"; }
+# pixel X Y: the colour of a pixel of the form's client area, "#RRGGBB".
+pixel() {
+  "$convert_im" "$work/shot.png" -crop "1x1+$((ox + $1))+$((oy + $2))" +repage -depth 8 txt:- |
+    awk 'NR == 2 { print $3 }'
+}
+# colours X Y W H: the distinct colours of a screen region, sorted, one line.
+colours() {
+  "$convert_im" "$work/shot.png" -crop "${3}x${4}+$1+$2" +repage -unique-colors -depth 8 txt:- |
+    awk 'NR > 1 { print $3 }' | sort | tr '\n' ' '
+}
+# shadows h|v X Y LEN: where a line of the client area (a row from X, or a
+# column from Y) has shadow pixels, as client coordinates along the line.
+shadows() {
+  local geom
+  if [ "$1" = h ]; then geom="${4}x1+$((ox + $2))+$((oy + $3))"; else geom="1x${4}+$((ox + $2))+$((oy + $3))"; fi
+  "$convert_im" "$work/shot.png" -crop "$geom" +repage -depth 8 txt:- |
+    awk -v d="$1" -v x0="$2" -v y0="$3" 'NR > 1 && $3 == "#B8B8B8" {
+      split($1, a, /[,:]/); printf "%d ", (d == "h" ? a[1] + x0 : a[2] + y0) }'
+}
+floats() { xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | wc -l; }
+
+# layout: the dock panels, each with its one toolbar's length ("EDGE:LENGTH",
+# "EDGE:?" when the line shows no single end), then the number of floating
+# windows shown. One pass over the client area's pixels: a panel shows its
+# bevel across the middle of its band; left and right panels run between the
+# top and bottom bands; the line through the toolbar's margin meets the
+# toolbar's far shadow.
+layout() {
+  shot
+  local docks
+  docks=$("$convert_im" "$work/shot.png" -crop "${cw}x${ch}+$ox+$oy" +repage -depth 8 \
+    -compress none ppm:- | awk -v W="$cw" -v H="$ch" '
+    function hex(x, y,   p) { p = 3 + 3 * (y * W + x); return sprintf("#%02X%02X%02X", t[p], t[p + 1], t[p + 2]) }
+    function lit(x, y) { return hex(x, y) == "#FFFFFF" }
+    function dark(x, y) { return hex(x, y) == "#B8B8B8" }
+    # ends(horizontal, fixed, from, to, offset): the one shadow on the line, or "?"
+    function ends(h, c, a, b, off,   i, n, at) {
+      n = 0
+      for (i = a; i <= b; i++) if (h ? dark(i, c) : dark(c, i)) { n++; at = i }
+      return n == 1 ? at - off : "?"
+    }
+    NR == 1 { next }
+    { for (f = 1; f <= NF; f++) t[k++] = $f }
+    END {
+      mx = int(W / 2); my = int(H / 2); top = 0; bottom = H; out = ""
+      if (lit(mx, 0) && dark(mx, 31)) { top = 32; out = out "top:" ends(1, 3, 2, W - 3, 0) " " }
+      if (lit(0, my) && dark(31, my)) out = out "left:" ends(0, 3, top + 2, (bottom == H && !(lit(mx, H - 32) && dark(mx, H - 1)) ? H : H - 32) - 2, top) " "
+      if (lit(W - 32, my) && dark(W - 1, my)) out = out "right:" ends(0, W - 29, top + 2, ((lit(mx, H - 32) && dark(mx, H - 1)) ? H - 32 : H) - 2, top) " "
+      if (lit(mx, H - 32) && dark(mx, H - 1)) out = out "bottom:" ends(1, H - 29, 2, W - 3, 0) " "
+      printf "%s", out
+    }')
+  echo "${docks}floats:$(floats)"
+}
+# expect NAME WANT: the layout becomes WANT (the repaint lands a moment later).
+expect() {
+  local i got
+  for i in $(seq 30); do
+    got=$(layout)
+    [ "$got" = "$2" ] && { echo "ok: $1"; return 0; }
+    sleep 0.1
+  done
+  fail "$1: layout '$got', want '$2'"
+}
+
+# drag X0 Y0 X1 Y1: a real left-button drag in screen coordinates, in steps.
+drag() {
+  local i
+  xdotool mousemove "$1" "$2" mousedown 1
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6))
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+# window_geometry ID: "X Y W H" of a window's client area on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
