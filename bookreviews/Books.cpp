@@ -20,6 +20,7 @@
 #include "PopupMenu.h"
 #include "RadioGroup.h"
 #include "ReviewRecord.h"
+#include "ScopedValue.h"
 #include "ScrollBox.h"
 #include "SplashFm.h"
 #include "SysUtils.h"
@@ -74,7 +75,7 @@ String CoverFilter() {
 
 // Shows how far the indexing of a big table has come; Cancel stops it. The
 // box appears only when the work takes a while.
-class TIndexProgress {
+class TIndexProgressBox {
 public:
   bool operator()(std::int64_t Done, std::int64_t Total) {
     if (!FDialog) {
@@ -273,7 +274,11 @@ void TBookForm::CreateComponents() {
     Table1After(DataSet);
   };
   Table1->AfterRefresh = Table1->AfterClose = [this](TDataSet *) { FReviewIndex->Reset(); };
-  Table1->AfterPost = [this](TDataSet *) { FReviewIndex->Posted(); };
+  Table1->AfterPost = [this](TDataSet *) {
+    FReviewIndex->Posted();
+    // News that arrived during the edit, now that the dataset is at rest.
+    if (FChangesPending) QTimer::singleShot(0, this, [this] { TakeChanges(); });
+  };
   Table1->AfterEdit = [this](TDataSet *) { FIsbnAsRead = Table1ISBN->AsString(); };
   Table1->BeforePost = Bind(this, &TBookForm::Table1BeforePost);
   DataSource1 = new TDataSource(this);
@@ -575,9 +580,14 @@ void TBookForm::WatchChanges() {
 }
 
 void TBookForm::TakeChanges() {
+  // The connection is busy reading for the index; UseIndex comes back here.
+  if (FIndexBusy) return;
   auto *cursor = Table1->Active() ? dynamic_cast<lp::TPgCursor *>(Table1->Handle()) : nullptr;
   if (!cursor) return;
-  if (cursor->TakeChanges()) FChangesPending = true;
+  if (cursor->TakeChanges()) {
+    FChangesPending = true;
+    FReviewIndex->Reset();
+  }
   WatchChanges(); // a connection that broke is watched no more
   if (!FChangesPending || Table1->State() != dsBrowse) return;
   FChangesPending = false;
@@ -659,6 +669,18 @@ void TBookForm::TomeviewontheWWW1Click(TObject *) {
 // ---------------------------------------------------------------------------
 // Finding and ISBN checks
 
+void TBookForm::UseIndex(const std::function<void(const TIndexProgress &)> &Use) {
+  TakeChanges();
+  {
+    TScopedValue<bool> busy(FIndexBusy, true);
+    TIndexProgressBox progress;
+    Use(std::ref(progress));
+  }
+  // News that came in with the index's read (libpq keeps it without the
+  // socket waking anyone) or was held back meanwhile.
+  QTimer::singleShot(0, this, [this] { TakeChanges(); });
+}
+
 void TBookForm::GoToRecord(std::int64_t Index) {
   const std::int64_t here = Table1->RecNo() - 1;
   if (Index != here) Table1->MoveBy(static_cast<int>(Index - here));
@@ -686,9 +708,10 @@ bool TBookForm::FindAgain(bool Forward) {
     FFindText = text;
   }
   Table1->CheckActive();
-  TIndexProgress progress;
-  const std::int64_t found =
-      FReviewIndex->Find(FFindText, Table1->RecNo() - 1, Forward, std::ref(progress));
+  std::int64_t found = -1;
+  UseIndex([&](const TIndexProgress &Progress) {
+    found = FReviewIndex->Find(FFindText, Table1->RecNo() - 1, Forward, Progress);
+  });
   if (found < 0) {
     ShowInformation(QStringLiteral("No review holds \"%1\".").arg(FFindText));
     return false;
@@ -717,9 +740,10 @@ void TBookForm::Table1BeforePost(TDataSet *) {
   QStringList problems;
   if (IsbnCheck(isbn) == icBadCheckDigit)
     problems << QStringLiteral("The check digit of the ISBN \"%1\" is wrong.").arg(isbn);
-  TIndexProgress progress;
-  const std::vector<std::int64_t> same =
-      FReviewIndex->SameIsbn(isbn, editing ? Table1->RecNo() - 1 : -1, std::ref(progress));
+  std::vector<std::int64_t> same;
+  UseIndex([&](const TIndexProgress &Progress) {
+    same = FReviewIndex->SameIsbn(isbn, editing ? Table1->RecNo() - 1 : -1, Progress);
+  });
   constexpr std::size_t kNamed = 3;
   for (std::size_t i = 0; i < same.size() && i < kNamed; ++i)
     problems << QStringLiteral("Review %1, \"%2\", already has the ISBN \"%3\".")

@@ -7,6 +7,7 @@
 #include "Form.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -204,10 +205,20 @@ private:
   // action reconnects and watching resumes); TakeChanges refreshes the table
   // (the current review stays current) and the display. While a review is
   // being edited the news waits until the edit ends, so typing is never
-  // disturbed.
+  // disturbed; the find's index is dropped at once all the same, so that a
+  // find or an ISBN check made meanwhile reads the records afresh. A find and
+  // an ISBN check take the news first, in case it has not been handled yet.
   void WatchChanges();
   void TakeChanges();
 
+  // Runs Use, a find or an ISBN check, with other users' news taken first
+  // (the index is dropped if there is any) and a progress box for Use to pass
+  // on while it builds the index. The box's event loop runs during the build
+  // while the table's connection is busy with the read, so news waits until
+  // Use is done and is taken from the event loop afterwards. What Use throws
+  // propagates.
+  using TIndexProgress = std::function<bool(std::int64_t Done, std::int64_t Total)>;
+  void UseIndex(const std::function<void(const TIndexProgress &)> &Use);
   // Moves to the record at Index (0-based) and shows it.
   void GoToRecord(std::int64_t Index);
 
@@ -220,4 +231,5 @@ private:
   String FIsbnAsRead;
   QSocketNotifier *FChangeNotifier = nullptr;
   bool FChangesPending = false;
+  bool FIndexBusy = false; // UseIndex is running
 };

@@ -70,7 +70,16 @@ void TReviewIndex::Build(const TProgress &Progress) {
   FIsbn.reserve(static_cast<std::size_t>(total));
   FBuffer.reserve(static_cast<std::size_t>(total) * 48);
   bool stopped = false;
+  // A record the scan passes over (another user deleted it on a shared table)
+  // keeps its place with no text, so that positions stay record indexes.
+  const auto skipTo = [&](std::int64_t index) {
+    while (static_cast<std::int64_t>(FIsbn.size()) < index) {
+      FStart.push_back(FBuffer.size());
+      FIsbn.emplace_back();
+    }
+  };
   cursor->ScanFields(fields, [&](std::int64_t index, const TRecordValues &values) {
+    skipTo(index);
     FStart.push_back(FBuffer.size());
     for (const TFieldValue &value : values) {
       if (const auto *text = std::get_if<std::string>(&value))
@@ -88,6 +97,7 @@ void TReviewIndex::Build(const TProgress &Progress) {
     Reset();
     Abort();
   }
+  skipTo(cursor->RecordCount());
   FStart.push_back(FBuffer.size());
   FBuilt = true;
 }

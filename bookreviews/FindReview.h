@@ -20,10 +20,13 @@ class TTable;
 // first use, in one pass over those four fields; after that a find is a
 // substring search through the buffer, without reading the table.
 //
-// The table is open exclusively, so only this program changes it: the owner
-// calls Posted after each post (the current record is re-read into the index)
-// and Reset after anything else that may change the table's order (refresh,
-// delete, reopen). Positions are record indexes in table order from 0.
+// The owner calls Posted after each post (the current record is re-read into
+// the index) and Reset after anything else that may change the table's order
+// (refresh, delete, reopen) or its records: a table file is open exclusively,
+// so only this program changes it, while on a shared server the owner learns
+// of other users' changes from the cursor's notifications. Positions are
+// record indexes in the cursor's order from 0; a record the cursor still
+// counts but another user deleted holds no text.
 //
 // Ownership: the table is not owned and must outlive the index or be Reset
 // before it goes.

@@ -116,10 +116,14 @@ public:
 
   // Reads the fields numbered in `fields` (indexes into FieldDefs()) of every
   // record in table order, from the record at index 0 on, and calls `visit`
-  // with each record's index and those values (in the order of `fields`);
-  // `visit` returns false to stop early. For searches that look at a few
-  // fields of every record: an engine may read just those in one pass. The
-  // cursor stays where it was. The default picks the fields out of ReadAll.
+  // with each record's index (the one MoveTo takes) and those values (in the
+  // order of `fields`); `visit` returns false to stop early. For searches that
+  // look at a few fields of every record: an engine may read just those in
+  // one pass. Indexes ascend; on a table others change, a record they deleted
+  // since the cursor's last Refresh is passed over (its index skipped) and
+  // one they added is left out. The cursor stays where it was. Throws as the
+  // reads do, or what `visit` throws. The default picks the fields out of
+  // ReadAll.
   using TFieldsVisitor = std::function<bool(std::int64_t index, const TRecordValues &values)>;
   virtual void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) {
     struct TStop {};

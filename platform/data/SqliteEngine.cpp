@@ -163,7 +163,8 @@ public:
     if (rc != SQLITE_ROW)
       Fail(FPath, rc == SQLITE_DONE ? "the current record no longer exists" : Message());
     TRecordValues values(FDefs.size());
-    for (std::size_t i = 0; i < FDefs.size(); ++i) values[i] = ColumnValue(static_cast<int>(i));
+    for (std::size_t i = 0; i < FDefs.size(); ++i)
+      values[i] = FSelect.ColumnValue(static_cast<int>(i), FDefs[i].DataType);
     return values;
   }
 
@@ -536,37 +537,9 @@ private:
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) Fail(FPath, Message());
       for (std::size_t k = 0; k < fields.size(); ++k)
-        values[k] = ColumnValue(scan, static_cast<int>(k) + 1,
-                                FDefs[static_cast<std::size_t>(fields[k])].DataType);
+        values[k] = scan.ColumnValue(static_cast<int>(k) + 1,
+                                     FDefs[static_cast<std::size_t>(fields[k])].DataType);
       if (!visit(index, values)) return;
-    }
-  }
-
-  static TFieldValue ColumnValue(TSqliteStmt &stmt, int column, TFieldType type) {
-    if (stmt.ColumnType(column) == SQLITE_NULL) return {};
-    switch (type) {
-    case ftSmallint:
-      return stmt.ColumnInt64(column);
-    case ftCurrency:
-      return stmt.ColumnDouble(column);
-    case ftGraphic:
-      return stmt.ColumnBlob(column);
-    default:
-      return stmt.ColumnText(column);
-    }
-  }
-
-  TFieldValue ColumnValue(int column) {
-    if (FSelect.ColumnType(column) == SQLITE_NULL) return {};
-    switch (FDefs[column].DataType) {
-    case ftSmallint:
-      return FSelect.ColumnInt64(column);
-    case ftCurrency:
-      return FSelect.ColumnDouble(column);
-    case ftGraphic:
-      return FSelect.ColumnBlob(column);
-    default:
-      return FSelect.ColumnText(column);
     }
   }
 
