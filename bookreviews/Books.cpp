@@ -73,23 +73,30 @@ String CoverFilter() {
          QStringLiteral("|all files|*");
 }
 
-// Shows how far the indexing of a big table has come; Cancel stops it. The
-// box appears only when the work takes a while.
+// How long the find's index may take to build before its progress box shows.
+constexpr int kIndexProgressDelayMs = 500; // Qt's usual wait
+int gIndexProgressDelayMs = kIndexProgressDelayMs;
+
+// Shows how far the indexing of a big table has come, over the window it
+// blocks; Cancel stops it. The box appears only when the work takes a while.
 class TIndexProgressBox {
 public:
+  explicit TIndexProgressBox(QWidget *Window) : FWindow(Window) {}
+
   bool operator()(std::int64_t Done, std::int64_t Total) {
     if (!FDialog) {
       FDialog = std::make_unique<QProgressDialog>(QStringLiteral("Indexing the reviews..."),
-                                                  QStringLiteral("Cancel"), 0, 1000,
-                                                  QApplication::activeWindow());
+                                                  QStringLiteral("Cancel"), 0, 1000, FWindow);
+      FDialog->setWindowTitle(QStringLiteral("Find"));
       FDialog->setWindowModality(Qt::WindowModal);
-      FDialog->setMinimumDuration(500);
+      FDialog->setMinimumDuration(gIndexProgressDelayMs);
     }
     FDialog->setValue(Total > 0 ? static_cast<int>(Done * 1000 / Total) : 0);
     return !FDialog->wasCanceled();
   }
 
 private:
+  QWidget *FWindow;
   std::unique_ptr<QProgressDialog> FDialog;
 };
 
@@ -203,6 +210,10 @@ TBookStartup ProcessStartup() {
     if (args.size() > 1) argument = args[1];
   }
   return TBookStartup{argument, QCoreApplication::applicationFilePath()};
+}
+
+void SetIndexProgressDelayForTesting(int Ms) {
+  gIndexProgressDelayMs = Ms < 0 ? kIndexProgressDelayMs : Ms;
 }
 
 void SetProcessStartupForTesting(const TBookStartup *Value) {
@@ -673,7 +684,7 @@ void TBookForm::UseIndex(const std::function<void(const TIndexProgress &)> &Use)
   TakeChanges();
   {
     TScopedValue<bool> busy(FIndexBusy, true);
-    TIndexProgressBox progress;
+    TIndexProgressBox progress(this);
     Use(std::ref(progress));
   }
   // News that came in with the index's read (libpq keeps it without the

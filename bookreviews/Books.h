@@ -61,6 +61,10 @@ TBookStartup ProcessStartup();
 // Tests only: makes ProcessStartup return Value until called with null.
 // Value is copied.
 void SetProcessStartupForTesting(const TBookStartup *Value);
+// Tests only: the find index's progress box shows once its build has taken Ms
+// milliseconds (0: at its first report); a negative Ms restores the usual
+// half second.
+void SetIndexProgressDelayForTesting(int Ms);
 
 // The book review window. Owns every component below (they are deleted with
 // the form); the layout, fonts, tab order and bindings are made by the

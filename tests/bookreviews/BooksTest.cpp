@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1504,6 +1505,83 @@ TEST(Find, AReviewPostedSinceTheFirstFindIsFound) {
   EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 3)) << "the changed title";
   for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+namespace {
+
+// Watches for the find's progress box as it shows: counts the boxes, keeps
+// the last one's text and window, and cancels it when told, as a user's click
+// on Cancel would (the click is taken at the box's next report).
+class TProgressWatch : public QObject {
+public:
+  TProgressWatch() { qApp->installEventFilter(this); }
+  ~TProgressWatch() override { qApp->removeEventFilter(this); }
+
+  bool CancelNext = false;
+  int Shown = 0;
+  QString Text;
+  QWidget *Window = nullptr;
+
+protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    auto *box = qobject_cast<QProgressDialog *>(object);
+    if (box && event->type() == QEvent::Show) {
+      ++Shown;
+      Text = box->labelText();
+      Window = box->parentWidget();
+      if (CancelNext)
+        QMetaObject::invokeMethod(box, &QProgressDialog::cancel, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+// A table big enough to report progress: the index is built on the first
+// find, under a box over the window; Cancel stops that find without a word
+// and leaves the window where it was, and the next find builds it again.
+TEST(Find, ABigTableShowsItsIndexingAndCancelStopsIt) {
+  QTemporaryDir dir;
+  QProcess tool;
+  tool.start(TOMEVIEW_PATH, {"sample", dir.path(), "--count", "40000"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  SetIndexProgressDelayForTesting(0);
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir.path(), QString());
+    ShowAndActivate(form.get());
+    TInputQueryAnswer questions;
+    TBoxCloser boxes;
+    TProgressWatch watch;
+    const struct {
+      const char *Name;
+      bool Cancel;
+      int RecNo; // where the find leaves the window
+    } rows[] = {
+        {"cancelled", true, 1},
+        {"built", false, 39001},
+    };
+    for (const auto &row : rows) {
+      SCOPED_TRACE(row.Name);
+      watch.CancelNext = row.Cancel;
+      const int shown = watch.Shown;
+      questions.Answer("g-1039000"); // the generated review at index 39000
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(watch.Shown, shown + 1);
+      EXPECT_EQ(watch.Text, "Indexing the reviews...");
+      EXPECT_EQ(watch.Window, form.get());
+      EXPECT_EQ(form->Panel1->Caption(), Caption(dir.path(), row.RecNo, 40000));
+      ShowAndActivate(form.get()); // offscreen, the boxes' end leaves no window active
+    }
+    PressKey(form.get(), Qt::Key_F3);
+    EXPECT_EQ(watch.Shown, 2) << "built once, used again";
+    EXPECT_EQ(form->Panel1->Caption(), Caption(dir.path(), 39001, 40000));
+    for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  SetIndexProgressDelayForTesting(-1);
 }
 
 // ---------------------------------------------------------------------------
