@@ -1,7 +1,11 @@
 // Times finding a review by text, beside a plain scan of the same table in the
 // same run.
 //
-//   bookreviews_find_bench DIR   (DIR holds a tomeview.db made by tomeview sample --count)
+//   bookreviews_find_bench DIR [LOCATION]
+//
+// DIR holds a tomeview.db made by tomeview sample --count; the index is built
+// from LOCATION (a directory or a server URI holding the same reviews), DIR
+// when none is given. The plain scan always reads DIR's file.
 //
 // Prints one line of key=value figures:
 //   records         the table's record count
@@ -57,8 +61,8 @@ double PlainScanMs(const std::string &file, const char *pattern) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bookreviews_find_bench DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: bookreviews_find_bench DIR [LOCATION]\n");
     return 2;
   }
   QString dir = QString::fromLocal8Bit(argv[1]);
@@ -66,7 +70,7 @@ int main(int argc, char **argv) {
   const double plain = PlainScanMs((dir + "tomeview.db").toStdString(), "%zq no such review%");
 
   TTable table(nullptr);
-  table.SetDatabaseName(dir);
+  table.SetDatabaseName(argc == 3 ? QString::fromLocal8Bit(argv[2]) : dir);
   table.SetTableName("tomeview.db");
   table.SetExclusive(true);
   table.SetReadOnly(true);
