@@ -1507,6 +1507,52 @@ TEST(Find, AReviewPostedSinceTheFirstFindIsFound) {
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
 }
 
+// The index lives only while the window holds the table, and nobody else can
+// post meanwhile: another program's post (here the sqlite3 shell, which
+// ignores the program's lock) is refused, so the index cannot go stale. Once
+// the window is closed the post lands, and the next window's first find
+// indexes the table afresh and finds it.
+TEST(Find, NoOtherProgramPostsBehindTheIndex) {
+  TTableDir table({Titled("First"), Titled("Second")});
+  const auto foreignPost = [&] {
+    QProcess shell;
+    shell.start("sqlite3", {table.File(), "INSERT INTO tomeview (ISBN, Title) "
+                                          "VALUES ('0-00-000000-0', 'Foreign Second');"});
+    EXPECT_TRUE(shell.waitForFinished(30000));
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+  };
+  for (const QString &mode : {QString(), QString(EditorModeCode())}) {
+    SCOPED_TRACE(mode.isEmpty() ? "read-only" : "editor");
+    // Read before and after the window only: a file opened and closed by
+    // this process would drop the locks the window's engine holds on it.
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), mode);
+      ShowAndActivate(form.get());
+      TInputQueryAnswer questions;
+      TBoxCloser boxes;
+      questions.Answer("second");
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier); // builds the index
+      ASSERT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+      EXPECT_FALSE(foreignPost());
+      PressKey(form.get(), Qt::Key_F3);
+      EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+      for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(table.Bytes(), before);
+  }
+  ASSERT_TRUE(foreignPost()) << "the table is free once the window is gone";
+  TFormPtr form = CreateBookForm(table.Path(), QString());
+  ShowAndActivate(form.get());
+  TInputQueryAnswer questions;
+  questions.Answer("second");
+  PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+  PressKey(form.get(), Qt::Key_F3);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 3)) << "the other program's post";
+}
+
 namespace {
 
 // Watches for the find's progress box as it shows: counts the boxes, keeps
