@@ -21,6 +21,13 @@ QByteArray FoldForSearch(const QString &Text) {
     }
     return folded;
   }
+  // Letters with a stroke or bar carry it as part of the letter, so no
+  // decomposition takes it off; a reader types them as the plain letter
+  // ("Sørensen" is found by "sorensen"), as with any other accent.
+  static const struct {
+    char16_t Stroked, Plain;
+  } strokes[] = {{u'ø', u'o'}, {u'Ø', u'o'}, {u'đ', u'd'}, {u'Đ', u'd'}, {u'ł', u'l'},
+                 {u'Ł', u'l'}, {u'ħ', u'h'}, {u'Ħ', u'h'}, {u'ŧ', u't'}, {u'Ŧ', u't'}};
   const QString decomposed = Text.normalized(QString::NormalizationForm_KD);
   QString kept;
   kept.reserve(decomposed.size());
@@ -29,7 +36,9 @@ QByteArray FoldForSearch(const QString &Text) {
     if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
         category == QChar::Mark_Enclosing || category == QChar::Other_Control)
       continue;
-    kept += c;
+    const auto stroke = std::find_if(std::begin(strokes), std::end(strokes),
+                                     [c](const auto &s) { return s.Stroked == c.unicode(); });
+    kept += stroke == std::end(strokes) ? c : QChar(stroke->Plain);
   }
   // Qt folds letter by letter; the sharp s is the one letter in common use
   // whose fold is two ("Straße" meets "STRASSE").

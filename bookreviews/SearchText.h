@@ -9,7 +9,8 @@
 
 // Text folded for a search, as UTF-8: decomposed (compatibility form, so
 // ligatures and full-width letters become plain letters), accents and other
-// combining marks taken off ("Émile" and "EMILE" both fold to "emile"),
+// combining marks taken off ("Émile" and "EMILE" both fold to "emile"), the
+// stroke or bar of ø, đ, ł, ħ and ŧ as well ("Sørensen" folds to "sorensen"),
 // case-folded, and control characters dropped, so a folded text never holds
 // the line feed that separates texts in a search buffer.
 QByteArray FoldForSearch(const QString &Text);

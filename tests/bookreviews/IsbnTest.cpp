@@ -81,6 +81,7 @@ TEST(SearchText, FoldsCaseAndAccents) {
       {"acute accent", "Émile Zola", "emile zola"},
       {"ring and umlaut", "ÅNGSTRÖM", "angstrom"},
       {"sharp s folds to ss", "Straße", "strasse"},
+      {"letters with a stroke", "Sørensen, Łódź, Đurić", "sorensen, lodz, duric"},
       {"ligature", "ﬁle", "file"},
       {"Greek: accents go, a final sigma folds", "Ἀριστοτέλης", "αριστοτελησ"},
       {"control characters go", "a\tb\nc", "abc"},
