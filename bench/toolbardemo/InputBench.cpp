@@ -77,9 +77,35 @@ public:
     OutlinePaints = 0;
   }
 
+  // Milliseconds into the step timed now: when the watched widget's last
+  // mouse event began and finished its delivery, and when the last event
+  // that painted anything finished.
+  QElapsedTimer StepClock;
+  double Arrived = 0, Handled = 0, PaintsDone = 0;
+
   bool notify(QObject *Receiver, QEvent *Event) override {
     const QEvent::Type type = Event->type();
     if (type != QEvent::Timer) ++Events;
+    const bool outer = ++FDepth == 1;
+    if (outer) FPainting = false;
+    const bool watched =
+        Receiver == Watched && (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease);
+    if (watched) Arrived = StepMs();
+    const bool result = Deliver(Receiver, Event);
+    if (watched) Handled = StepMs();
+    if (outer && FPainting) PaintsDone = StepMs();
+    --FDepth;
+    return result;
+  }
+
+private:
+  int FDepth = 0;
+  bool FPainting = false;
+  double StepMs() const { return static_cast<double>(StepClock.nsecsElapsed()) / 1e6; }
+
+  bool Deliver(QObject *Receiver, QEvent *Event) {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::Paint) FPainting = true;
     if (type == QEvent::Paint && Receiver->isWidgetType()) {
       const QWidget *window = static_cast<QWidget *>(Receiver)->window();
       Painted.insert(window);
@@ -158,14 +184,41 @@ void Settle(int Ms = 15) {
   WaitUntil([] { return true; });
 }
 
+// Where the time of a kind of step went, printed to the standard error when
+// LP_BENCH_BREAKDOWN is set: the medians of when the input reached the
+// widget, when its handler was done, when the last paint was done, and the
+// whole step.
+struct TBreakdown {
+  explicit TBreakdown(const char *AName) : Name(AName) {}
+  TBreakdown(const TBreakdown &) = delete;
+  TBreakdown &operator=(const TBreakdown &) = delete;
+  const char *Name;
+  std::vector<double> Arrived, Handled, Painted, Done;
+  void Add(double Ms) {
+    Arrived.push_back(App->Arrived);
+    Handled.push_back(App->Handled);
+    Painted.push_back(App->PaintsDone);
+    Done.push_back(Ms);
+  }
+  ~TBreakdown() {
+    if (!qEnvironmentVariableIsSet("LP_BENCH_BREAKDOWN")) return;
+    std::fprintf(stderr, "%s (medians, ms): arrived %.3f handled %.3f painted %.3f done %.3f\n",
+                 Name, Summarise(Arrived).Median, Summarise(Handled).Median,
+                 Summarise(Painted).Median, Summarise(Done).Median);
+  }
+};
+
 // Times one step: Act sends the input, Done tells when its work is complete.
-double TimeStep(const std::function<void()> &Act, const std::function<bool()> &Done) {
+double TimeStep(const std::function<void()> &Act, const std::function<bool()> &Done,
+                TBreakdown *Breakdown = nullptr) {
   App->Clear();
-  QElapsedTimer timer;
-  timer.start();
+  App->StepClock.start();
+  App->Arrived = App->Handled = App->PaintsDone = 0;
   Act();
   WaitUntil(Done);
-  return Ms(timer);
+  const double ms = Ms(App->StepClock);
+  if (Breakdown) Breakdown->Add(ms);
+  return ms;
 }
 
 TForm2 *ShowForm() {
@@ -188,7 +241,7 @@ int Release(int Cycles) {
   TForm2 *form = ShowForm();
   TFloatPnl *toolbar = form->FloatPnl1;
   QWidget *floating = toolbar->FloatWindow();
-  std::vector<double> toFloat, toDock;
+  std::vector<double> toFloat, toDock, floatHandler, dockHandler;
   auto press = [&](QPoint At) {
     FakeMotion(At);
     Settle();
@@ -203,6 +256,7 @@ int Release(int Cycles) {
     Settle();
   };
   App->Watched = toolbar;
+  TBreakdown floatSteps("release, dock to float"), dockSteps("release, float to dock");
   for (int i = 0; i < Cycles + 1; ++i) { // the first cycle warms up
     // Off the top edge into the form's middle: it floats there.
     press(toolbar->mapToGlobal(QPoint(2, 10)));
@@ -212,7 +266,9 @@ int Release(int Cycles) {
                                 return toolbar->Parent() == floating && floating->windowHandle() &&
                                        floating->windowHandle()->isExposed() &&
                                        App->Painted.count(floating) && App->Painted.count(form);
-                              });
+                              },
+                              &floatSteps);
+    const double fh = App->Handled - App->Arrived;
     Settle();
     // By the caption strip back to the top edge. Where the floating window
     // is, the X server says: Qt's record of a window the window manager just
@@ -228,18 +284,24 @@ int Release(int Cycles) {
                               [&] {
                                 return toolbar->Parent() != floating && !floating->isVisible() &&
                                        App->Painted.count(form);
-                              });
+                              },
+                              &dockSteps);
+    const double dh = App->Handled - App->Arrived;
     Settle();
     if (i > 0) {
       toFloat.push_back(f);
       toDock.push_back(d);
+      floatHandler.push_back(fh);
+      dockHandler.push_back(dh);
     }
   }
   delete form;
   const TFigures f = Summarise(toFloat), d = Summarise(toDock);
   std::printf("dock_float_mean_ms=%.3f dock_float_p95_ms=%.3f dock_float_max_ms=%.3f "
-              "float_dock_mean_ms=%.3f float_dock_p95_ms=%.3f float_dock_max_ms=%.3f cycles=%d\n",
-              f.Mean, f.P95, f.Max, d.Mean, d.P95, d.Max, Cycles);
+              "dock_float_handler_ms=%.3f float_dock_mean_ms=%.3f float_dock_p95_ms=%.3f "
+              "float_dock_max_ms=%.3f float_dock_handler_ms=%.3f cycles=%d\n",
+              f.Mean, f.P95, f.Max, Summarise(floatHandler).Mean, d.Mean, d.P95, d.Max,
+              Summarise(dockHandler).Mean, Cycles);
   return 0;
 }
 
@@ -282,71 +344,91 @@ private:
   TMovingWindow FMoving;
 };
 
+// The I-th point of the drags' path around Middle: rows of twenty moves
+// five pixels apart, so that each move changes the parity of the dotted
+// outline's screen position and the outline must repaint, not only move.
 QPoint PathPoint(QPoint Middle, int I) {
-  return Middle + QPoint(-57 + (I % 20) * 6, -27 + (I / 20 % 10) * 6);
+  return Middle + QPoint(-50 + (I % 20) * 5, -25 + (I / 20 % 10) * 5);
 }
 
-std::vector<double> TimedMoves(QWidget *Target, QPoint Middle, int Moves) {
-  std::vector<double> times;
+// Times the moves First .. First + Count - 1 of the path over Target, which
+// the button is held on.
+void TimedMoves(QWidget *Target, QPoint Middle, int First, int Count, std::vector<double> &Times,
+                TBreakdown &Breakdown, int *OutlinePaints = nullptr, int *HostPaints = nullptr,
+                const QWidget *Host = nullptr) {
   App->Watched = Target;
-  for (int i = 0; i < Moves; ++i) {
+  for (int i = First; i < First + Count; ++i) {
     const QPoint to = PathPoint(Middle, i);
-    times.push_back(TimeStep([to] { FakeMotion(to); }, [to] { return App->LastMove == to; }));
+    Times.push_back(
+        TimeStep([to] { FakeMotion(to); }, [to] { return App->LastMove == to; }, &Breakdown));
+    if (OutlinePaints) *OutlinePaints += App->OutlinePaints;
+    if (HostPaints) *HostPaints += static_cast<int>(App->Painted.count(Host));
     Settle(3);
   }
-  return times;
+}
+
+// Untimed: the cursor to To, with the button held on Target.
+void MoveHeld(QWidget *Target, QPoint To) {
+  App->Watched = Target;
+  FakeMotion(To);
+  WaitUntil([To] { return App->LastMove == To; });
+  Settle();
 }
 
 int Drag(int Moves) {
   TForm2 *form = ShowForm();
   TFloatPnl *toolbar = form->FloatPnl1;
-  const QPoint middle = FormMiddle(form);
   const QSize outline(toolbar->HorzWidth(), toolbar->HorzHeight() + 20);
-  FakeMotion(toolbar->mapToGlobal(QPoint(2, 10)));
-  Settle();
-  FakeButton(true);
-  WaitUntil([toolbar] { return toolbar->Dragging(); });
-  Settle();
-  // The first moves bring the outline into the form, untimed.
-  TimedMoves(toolbar, middle + QPoint(0, -60), 5);
-  int outlinePaints = 0, formPaints = 0;
-  std::vector<double> drag;
-  {
-    App->Watched = toolbar;
-    for (int i = 0; i < Moves; ++i) {
-      const QPoint to = PathPoint(middle, i);
-      drag.push_back(TimeStep([to] { FakeMotion(to); }, [to] { return App->LastMove == to; }));
-      outlinePaints += App->OutlinePaints;
-      formPaints += static_cast<int>(App->Painted.count(form));
-      Settle(3);
-    }
-  }
-  FakeButton(false);
-  WaitUntil([toolbar] { return !toolbar->Dragging(); });
-  Settle();
-  const QRect place = form->frameGeometry();
-  delete form;
-
+  // The bare window stands beside the form, as large, with its own path.
   TBareDrag bare(outline);
-  bare.setGeometry(place);
+  const QRect place = form->frameGeometry();
+  bare.setGeometry(place.translated(place.width() + 20, 0));
   bare.show();
   WaitUntil([&] { return bare.windowHandle() && bare.windowHandle()->isExposed(); });
   Settle(100);
-  FakeMotion(bare.mapToGlobal(QPoint(30, 30)));
-  Settle();
-  FakeButton(true);
-  Settle();
-  TimedMoves(&bare, middle + QPoint(0, -60), 5);
-  const std::vector<double> base = TimedMoves(&bare, middle, Moves);
-  FakeButton(false);
-  Settle();
+  const QPoint middle = FormMiddle(form), bareMiddle = bare.frameGeometry().center();
+
+  // Blocks of twenty moves, the toolbar's and the bare window's in turn, so
+  // that both meet the same load of the machine. A toolbar's drag ends at
+  // the top edge, where it was.
+  constexpr int Block = 20;
+  int outlinePaints = 0, formPaints = 0;
+  std::vector<double> drag, base;
+  TBreakdown dragSteps("toolbar drag move"), bareSteps("bare window move");
+  for (int first = 0; first < Moves; first += Block) {
+    const int count = std::min(Block, Moves - first);
+    FakeMotion(toolbar->mapToGlobal(QPoint(2, 10)));
+    Settle();
+    FakeButton(true);
+    WaitUntil([toolbar] { return toolbar->Dragging(); });
+    Settle();
+    MoveHeld(toolbar, middle + QPoint(0, -60));
+    MoveHeld(toolbar, PathPoint(middle, first) + QPoint(1, 0));
+    TimedMoves(toolbar, middle, first, count, drag, dragSteps, &outlinePaints, &formPaints, form);
+    MoveHeld(toolbar, QPoint(middle.x(), place.top() + 6));
+    FakeButton(false);
+    WaitUntil(
+        [toolbar] { return !toolbar->Dragging() && toolbar->Parent() != toolbar->FloatWindow(); });
+    Settle();
+
+    FakeMotion(bare.mapToGlobal(QPoint(30, 30)));
+    Settle();
+    FakeButton(true);
+    Settle();
+    MoveHeld(&bare, bareMiddle + QPoint(0, -60));
+    MoveHeld(&bare, PathPoint(bareMiddle, first) + QPoint(1, 0));
+    TimedMoves(&bare, bareMiddle, first, count, base, bareSteps);
+    FakeButton(false);
+    Settle();
+  }
+  delete form;
 
   const TFigures d = Summarise(drag), b = Summarise(base);
-  std::printf("drag_mean_ms=%.4f drag_p95_ms=%.4f drag_max_ms=%.4f bare_mean_ms=%.4f "
-              "bare_p95_ms=%.4f bare_max_ms=%.4f ratio=%.3f outline_paints=%.2f "
-              "form_paints=%d moves=%d\n",
-              d.Mean, d.P95, d.Max, b.Mean, b.P95, b.Max, d.Mean / b.Mean,
-              static_cast<double>(outlinePaints) / Moves, formPaints, Moves);
+  std::printf("drag_mean_ms=%.4f drag_median_ms=%.4f drag_p95_ms=%.4f drag_max_ms=%.4f "
+              "bare_mean_ms=%.4f bare_median_ms=%.4f bare_p95_ms=%.4f bare_max_ms=%.4f "
+              "ratio=%.3f median_ratio=%.3f outline_paints=%.2f form_paints=%d moves=%d\n",
+              d.Mean, d.Median, d.P95, d.Max, b.Mean, b.Median, b.P95, b.Max, d.Mean / b.Mean,
+              d.Median / b.Median, static_cast<double>(outlinePaints) / Moves, formPaints, Moves);
   return 0;
 }
 
