@@ -60,6 +60,10 @@ awk -v d="$(get demo_ms "$warm")" -v b="$(get bare_ms "$warm")" -v r="$(get rati
   printf "  demo window %.2f ms, bare widgets %.2f ms, ratio %.2f\n", d, b, r
 }'
 
+if [ ! -x "$bench/toolbardemo_input_bench" ]; then
+  echo "toolbardemo_input_bench not built (xcb-xtest missing): no release and drag figures" >&2
+  exit 0
+fi
 release=$("$bench/toolbardemo_input_bench" release "${CYCLES:-30}")
 awk -v fm="$(get dock_float_mean_ms "$release")" -v fp="$(get dock_float_p95_ms "$release")" \
   -v fx="$(get dock_float_max_ms "$release")" -v fh="$(get dock_float_handler_ms "$release")" \
