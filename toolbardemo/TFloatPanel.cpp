@@ -9,7 +9,6 @@
 #include "StringList.h"
 #include "WindowSystem.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -140,32 +139,6 @@ void IgnoreWheelUnlessFocused(TComboBox *Combo) {
   if (native->focusPolicy() == Qt::WheelFocus) native->setFocusPolicy(Qt::StrongFocus);
   native->installEventFilter(new TWheelGuard(native));
 }
-
-// While a build shows its new controls one by one, Qt asks the window
-// system where the pointer is at each control shown in the window under the
-// pointer (a round trip each), to send enter and leave events at once. A
-// toolbar that holds the mouse meanwhile is spared those questions: one
-// grab instead of a dozen round trips, and the control under the pointer
-// gets its enter event at the pointer's next move. Nothing is grabbed where
-// someone else holds the mouse or a popup is open, or while the toolbar is
-// hidden.
-class TBuildGrab {
-public:
-  explicit TBuildGrab(QWidget *Toolbar) {
-    if (!Toolbar->isVisible() || QWidget::mouseGrabber() || QApplication::activePopupWidget())
-      return;
-    FToolbar = Toolbar;
-    Toolbar->grabMouse();
-  }
-  ~TBuildGrab() {
-    if (FToolbar && QWidget::mouseGrabber() == FToolbar) FToolbar->releaseMouse();
-  }
-  TBuildGrab(const TBuildGrab &) = delete;
-  TBuildGrab &operator=(const TBuildGrab &) = delete;
-
-private:
-  QPointer<QWidget> FToolbar;
-};
 
 // Whether the coordinate C lies in the zone of an edge at E.
 bool InZone(int C, int E) {
@@ -307,7 +280,6 @@ void TFloatPnl::BuildControls() {
     WriteItem(i, item);
   }
 
-  const TBuildGrab grab(this);
   RemoveBuiltControls();
 
   const bool vertical = FDropPos == dpLeft || FDropPos == dpRight;
