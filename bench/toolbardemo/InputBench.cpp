@@ -10,23 +10,27 @@
 //     floated, every window it changed painted and handed to the server, and
 //     the server done with all of it.
 //     Prints "dock_float_mean_ms=... dock_float_p95_ms=... dock_float_max_ms=...
-//             float_dock_mean_ms=... float_dock_p95_ms=... float_dock_max_ms=...
-//             cycles=N"
+//             dock_float_handler_ms=... float_dock_mean_ms=... float_dock_p95_ms=...
+//             float_dock_max_ms=... float_dock_handler_ms=... cycles=N"
+//     where the handler figures are the mean time the release's delivery
+//     took, its handler (the rebuild and the docking step) included.
 //
 //   toolbardemo_input_bench drag [MOVES]
 //     The top toolbar pressed and moved MOVES times (default 200) over the
-//     form's middle, where its outline floats; then the same moves over a
-//     bare window whose handler moves a plain top-level window of the
-//     outline's size to the cursor and repaints it (the baseline). Each move
+//     form's middle, where its outline floats, and the same moves over a
+//     bare window beside it whose handler moves a plain top-level window of
+//     the outline's size to the cursor and repaints it (the baseline), in
+//     alternating blocks of twenty moves. Each move
 //     is timed from the motion being sent to the X server to its handling
 //     done: the outline (or the bare window) moved, repainted and handed to
 //     the server, and the server done with it.
-//     Prints "drag_mean_ms=... drag_p95_ms=... drag_max_ms=... bare_mean_ms=...
-//             bare_p95_ms=... bare_max_ms=... ratio=... outline_paints=...
-//             form_paints=... moves=N"
+//     Prints "drag_mean_ms=... drag_median_ms=... drag_p95_ms=... drag_max_ms=...
+//             bare_mean_ms=... bare_median_ms=... bare_p95_ms=... bare_max_ms=...
+//             ratio=... median_ratio=... outline_paints=... form_paints=... moves=N"
 //     where ratio is of the means, outline_paints the paints of the outline's
-//     windows per move and form_paints the paints of the form and its
-//     toolbars during the whole drag.
+//     windows in the program per move (none where the X server draws them)
+//     and form_paints the paints of the form and its toolbars during the
+//     toolbar's moves.
 //
 // "Done" is: what the step must change has changed, no event is left to
 // deliver, and after a round trip to the X server (which then has handled
@@ -176,11 +180,11 @@ void WaitUntil(const std::function<bool()> &Done) {
   }
 }
 
-// Leaves the application to itself for Ms milliseconds, untimed.
-void Settle(int Ms = 15) {
+// Leaves the application to itself for Millis milliseconds, untimed.
+void Settle(int Millis = 15) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 1);
+  while (t.elapsed() < Millis) QApplication::processEvents(QEventLoop::AllEvents, 1);
   WaitUntil([] { return true; });
 }
 
@@ -231,7 +235,7 @@ TForm2 *ShowForm() {
   return form;
 }
 
-// The top-left corner of a point inside the form, far from its edges.
+// A point in the form's middle, far from its edges.
 QPoint FormMiddle(const TForm2 *Form) {
   const QRect frame = Form->frameGeometry();
   return frame.center();
@@ -274,10 +278,6 @@ int Release(int Cycles) {
     // is, the X server says: Qt's record of a window the window manager just
     // framed can still be its origin.
     const TRect real = ReportedFrameRect(floating);
-    if (i == 0 && floating->pos() != QPoint(real.Left, real.Top))
-      std::fprintf(stderr,
-                   "note: Qt places the floating window at (%d, %d), the X server at (%d, %d)\n",
-                   floating->x(), floating->y(), real.Left, real.Top);
     press(QPoint(real.Left + 30, real.Top + 10));
     moveTo(QPoint(FormMiddle(form).x(), form->frameGeometry().top() + 6), dpTop);
     const double d = TimeStep([] { FakeButton(false); },
