@@ -327,6 +327,26 @@ TEST(DemoFormKeys, TabWalksEveryButtonAndBoxOfTheWindowAsARing) {
   ExpectRing(demo.Form->Button3, QStringList{ring.back()} + ring.mid(0, ring.size() - 1));
 }
 
+// The focus starts on the first stop of each window's ring: the main
+// window's button (the dock panels holding the toolbars come after it), the
+// dialog's first box (not its button, made before the boxes were filled in).
+TEST(DemoFormKeys, EachWindowOpensWithTheFocusOnItsFirstStop) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  EXPECT_EQ(FocusedControlName().toStdString(), "Button3");
+  QString inDialog;
+  QTimer::singleShot(0, [&inDialog] {
+    TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    inDialog = FocusedControlName();
+    dialog->Close();
+  });
+  ShowToolbarsDialog();
+  EXPECT_EQ(inDialog.toStdString(), "sbxCheckBoxes.ckb0");
+}
+
 TEST(DemoFormKeys, TabWalksTheShowHideDialogAndEscapeClosesIt) {
   TDemo demo;
   bool closed = false;
