@@ -90,6 +90,34 @@ lp_wait_named() {
   lp_wait_for "$1" "${3:-30}" lp_title_has_name
 }
 
+# lp_is_popup WINDOW: true for a window the window manager does not frame
+# (override-redirect: a popup menu, a combo box's list, a tooltip).
+lp_is_popup() {
+  xwininfo -id "$1" -all 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+
+# lp_wait_popup PID [TIMEOUT_S]: "X Y" of the top-left corner of PID's visible
+# popup window, once one shows.
+lp_wait_popup() {
+  local id
+  id=$(lp_wait_for "$1" "${2:-10}" lp_is_popup) || return 1
+  lp_client_origin "$id"
+}
+
+# lp_wait_no_popup PID [TIMEOUT_S]: true once PID shows no popup window.
+lp_wait_no_popup() {
+  local i id open
+  for i in $(seq $((${2:-10} * 10))); do
+    open=
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      lp_is_popup "$id" && { open=1; break; }
+    done
+    [ -z "$open" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # lp_client_origin WINDOW: "X Y" of the window's client area on the screen
 # (xdotool's geometry counts the frame twice under openbox; xwininfo does not).
 lp_client_origin() {
