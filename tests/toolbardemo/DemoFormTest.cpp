@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -134,10 +135,43 @@ TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
   }
 }
 
+// Whatever theme the platform names before the start: none (the offscreen
+// platform), only the base theme (a bare X server with a minimal window
+// manager), or a full theme of its own. As on a desktop, the system's icon
+// folders are searched already and the start-up has looked up the program's
+// own icon before the form fills its lists: with only the base theme named,
+// that first lookup fixed the theme's fallback, and the glyphs stayed blank.
 TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
-  TDemo demo;
-  for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
-  for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+  QStringList desktopPaths = paths;
+  for (const QString &dir :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                 QStandardPaths::LocateDirectory))
+    if (!desktopPaths.contains(dir)) desktopPaths.append(dir);
+  const struct {
+    const char *Name;
+    const char *Theme;
+  } cases[] = {
+      {"no theme named", ""},
+      {"only the base theme named", "hicolor"},
+      {"a full theme named", "Adwaita"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QIcon::setThemeSearchPaths(desktopPaths); // also forgets the themes read so far
+    QIcon::setThemeName(QString::fromLatin1(c.Theme));
+    QIcon::setFallbackThemeName(QString::fromLatin1(c.Theme));
+    (void)QIcon::fromTheme(QStringLiteral("org.example.toolbardemo"));
+    {
+      TDemo demo;
+      for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
+      for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
+  }
 }
 
 TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
