@@ -104,6 +104,15 @@ lp_wait_popup() {
   lp_client_origin "$id"
 }
 
+# lp_popup_at PID X Y: waits for PID's popup window and checks that its
+# top-left corner is at screen X Y; else says where it is (or that none
+# opened) and fails.
+lp_popup_at() {
+  local at
+  at=$(lp_wait_popup "$1") || { echo "no menu opened"; return 1; }
+  [ "$at" = "$2 $3" ] || { echo "the menu opened at '$at', want '$2 $3'"; return 1; }
+}
+
 # lp_wait_no_popup PID [TIMEOUT_S]: true once PID shows no popup window.
 lp_wait_no_popup() {
   local i id open

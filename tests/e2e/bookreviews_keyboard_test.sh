@@ -13,14 +13,12 @@ type_text() { xdotool type --delay 20 "$1"; }
 # menu KEYS NAME X Y: KEYS open a menu with its corner at client X Y (the
 # focused control's centre); Escape closes it again.
 menu() {
-  local at want
+  local msg
   keys $1
-  at=$(lp_wait_popup "$pid") || fail "$2: no menu opened"
-  want="$((ox + $3)) $((oy + $4))"
-  [ "$at" = "$want" ] || fail "$2: the menu opened at '$at', want '$want' (the focused control)"
+  msg=$(lp_popup_at "$pid" $((ox + $3)) $((oy + $4))) || fail "$2: $msg (the focused control)"
   keys Escape
   lp_wait_no_popup "$pid" || fail "$2: Escape left the menu open"
-  echo "ok: $2 opens the menu at the focused control ($want)"
+  echo "ok: $2 opens the menu at the focused control"
 }
 
 count0=$(sql 'SELECT COUNT(*) FROM tomeview;')

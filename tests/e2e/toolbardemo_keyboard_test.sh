@@ -48,12 +48,10 @@ expect_group() { # NAME, then the latched state of New, Open, Save of the left t
 # menu KEYS NAME X Y: KEYS open the toolbars' menu with its corner at client
 # X Y (the focused button's centre), far from the pointer.
 menu() {
-  local at want
+  local msg
   keys $1
-  at=$(lp_wait_popup "$pid") || fail "$2: no menu opened"
-  want="$((ox + $3)) $((oy + $4))"
-  [ "$at" = "$want" ] || fail "$2: the menu opened at '$at', want '$want' (the focused button)"
-  echo "ok: $2 opens the menu at the focused button ($want)"
+  msg=$(lp_popup_at "$pid" $((ox + $3)) $((oy + $4))) || fail "$2: $msg (the focused button)"
+  echo "ok: $2 opens the menu at the focused button"
 }
 # choose KEYS NAME: KEYS pick an item of the open menu, which then closes.
 choose() {
@@ -112,7 +110,7 @@ menu Menu "the Menu key at the right" $((cw - 16)) 15
 choose f "Float"
 expect "floating" "floats:1"
 same_window "Float"
-float=$(xdotool search --onlyvisible --name '^Floating Toolbar$' | head -n 1)
+float=$(td_wait_named "Floating Toolbar") || fail "no floating window"
 read -r fx fy fw fh < <(window_geometry "$float")
 [ "$fw x $fh" = "269 x 52" ] || fail "the floating window is $fw x $fh, want 269 x 52"
 [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le 1024 ] && [ $((fy + fh)) -le 768 ] ||
@@ -129,12 +127,7 @@ same_window "Dock Left"
 # --- the show/hide dialog from its button (Shift+Tab from the left toolbar's
 # first button passes the hidden toolbars): its boxes by keys, Esc closes it.
 keys shift+Tab space
-dlg=
-for i in $(seq 50); do
-  dlg=$(xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | head -n 1) && [ -n "$dlg" ] && break
-  sleep 0.1
-done
-[ -n "$dlg" ] || fail "Space on \"Show/Hide Toolbars (Demo)\" opened no dialog"
+td_wait_named "Show/Hide Toolbars" >/dev/null || fail "Space on \"Show/Hide Toolbars (Demo)\" opened no dialog"
 echo "ok: the dialog opens"
 # The focus starts on the first box; Tab walks the boxes. (The dialog opens
 # over the form: the layout is read once it has closed.)
