@@ -225,6 +225,10 @@ void TCustomForm::setVisible(bool Visible) {
   }
   TWinControl::setVisible(Visible);
   if (!Visible) return;
+  // The focus shows from the start: Qt's styles draw a native control's
+  // focus frame only once the keyboard has moved the focus inside the
+  // window, so the first control of a dialog opened by a key showed none.
+  if (isWindow()) setAttribute(Qt::WA_KeyboardFocusChange);
   if (FActiveControl && FActiveControl->CanFocus()) {
     FActiveControl->SetFocus();
   } else if (isWindow() && !focusWidget()) {

@@ -179,7 +179,9 @@ TEST_F(Input, TabFollowsTabOrder) {
 // stop of its ring, wherever that stop sits: Qt's own pick on activation took
 // a container that is no stop (a scroll box, a panel), so the focus showed
 // nowhere and Space or the arrows did nothing until the user pressed Tab.
-TEST(FirstFocus, AShownFormFocusesTheFirstStopOfItsRing) {
+using FirstFocus = FormFixture;
+
+TEST_F(FirstFocus, AShownFormFocusesTheFirstStopOfItsRing) {
   struct Case {
     const char *name;
     std::function<void(TForm *)> build; // names the control to be focused "Want"
@@ -205,7 +207,6 @@ TEST(FirstFocus, AShownFormFocusesTheFirstStopOfItsRing) {
          f->SetActiveControl(CreateControl<TButton>(f, "Want", f, 10, 40, 75, 25));
        }},
   };
-  TApplication app;
   for (const Case &c : cases) {
     TForm *form = CreateForm<TForm>(nullptr);
     form->SetBounds(100, 100, 300, 200);
@@ -216,6 +217,20 @@ TEST(FirstFocus, AShownFormFocusesTheFirstStopOfItsRing) {
     EXPECT_EQ(focused ? focused->Name().toStdString() : "(none)", "Want") << c.name;
     delete form;
   }
+}
+
+// The focus shows from the start: Qt's styles draw a native control's focus
+// frame only once the keyboard has moved the focus inside its window, so the
+// first control of a dialog opened by a key showed no frame at all.
+TEST_F(FirstFocus, TheFirstFocusedNativeControlShowsItsFocusFrame) {
+  auto *focused = CreateControl<TButton>(Form, "Focused", Form, 10, 10, 75, 25);
+  auto *other = CreateControl<TButton>(Form, "Other", Form, 10, 50, 75, 25);
+  focused->SetCaption("Same");
+  other->SetCaption("Same");
+  ShowActive();
+  ASSERT_TRUE(focused->Focused());
+  const QImage withFocus = focused->grab().toImage(), without = other->grab().toImage();
+  EXPECT_NE(withFocus, without);
 }
 
 TEST_F(Input, AFormWithoutControlsGetsItsKeys) {
