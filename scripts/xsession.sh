@@ -77,14 +77,6 @@ lp_wait_for() {
   return 1
 }
 
-# lp_wait_popup PID [TIMEOUT_S]: prints the id of PID's visible popup menu (a
-# window the window manager does not frame: override-redirect), so that a key
-# meant for the menu is sent only once the menu is there to take it.
-lp_wait_popup() {
-  lp_is_popup() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
-  lp_wait_for "$1" "${2:-15}" lp_is_popup
-}
-
 # lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
 lp_wait_window() {
   lp_wait_for "$1" "${2:-30}" true
@@ -101,23 +93,23 @@ lp_wait_named() {
 # lp_is_popup WINDOW: true for a window the window manager does not frame
 # (override-redirect: a popup menu, a combo box's list, a tooltip).
 lp_is_popup() {
-  xwininfo -id "$1" -all 2>/dev/null | grep -q 'Override Redirect State: yes'
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'
 }
 
-# lp_wait_popup PID [TIMEOUT_S]: "X Y" of the top-left corner of PID's visible
-# popup window, once one shows.
+# lp_wait_popup PID [TIMEOUT_S]: prints the id of PID's visible popup menu,
+# so that a key meant for the menu is sent only once the menu is there to
+# take it.
 lp_wait_popup() {
-  local id
-  id=$(lp_wait_for "$1" "${2:-10}" lp_is_popup) || return 1
-  lp_client_origin "$id"
+  lp_wait_for "$1" "${2:-15}" lp_is_popup
 }
 
-# lp_popup_at PID X Y: waits for PID's popup window and checks that its
+# lp_popup_at PID X Y: waits for PID's popup menu and checks that its
 # top-left corner is at screen X Y; else says where it is (or that none
 # opened) and fails.
 lp_popup_at() {
-  local at
-  at=$(lp_wait_popup "$1") || { echo "no menu opened"; return 1; }
+  local id at
+  id=$(lp_wait_popup "$1") || { echo "no menu opened"; return 1; }
+  at=$(lp_client_origin "$id")
   [ "$at" = "$2 $3" ] || { echo "the menu opened at '$at', want '$2 $3'"; return 1; }
 }
 
