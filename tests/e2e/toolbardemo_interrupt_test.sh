@@ -41,7 +41,7 @@ press_and_carry() {
   done
   fail "no outline mid-drag"
 }
-dialog() { xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | head -n 1; }
+dialog() { xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | sed -n 1p; }
 wait_dialog() { td_wait_named "Show/Hide Toolbars"; }
 close_dialog() {
   local d=$1 dx dy i

@@ -13,7 +13,9 @@ expect "start layout" "top:399 left:259 bottom:182 floats:0"
 
 # --- the program's own icon on its window (not Qt's generic one): the
 # window manager gets pixels from the program's icon, 16 pixels or larger.
-icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null | head -c 300)
+# (Only the head of the long listing is kept; xprop may then die of a closed
+# pipe, which pipefail would take for the test's own failure.)
+icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null | head -c 300 || true)
 [[ "$icon" == *"Icon ("* ]] || fail "the main window has no icon: '$icon'"
 echo "ok: the main window shows the program's icon"
 

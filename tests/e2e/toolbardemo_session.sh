@@ -145,7 +145,7 @@ floats() { xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null 
 td_wait_named() {
   local i id
   for i in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] &&
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | sed -n 1p) && [ -n "$id" ] &&
       { echo "$id"; return 0; }
     sleep 0.1
   done
