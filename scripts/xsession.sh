@@ -77,14 +77,6 @@ lp_wait_for() {
   return 1
 }
 
-# lp_wait_popup PID [TIMEOUT_S]: prints the id of PID's visible popup menu (a
-# window the window manager does not frame: override-redirect), so that a key
-# meant for the menu is sent only once the menu is there to take it.
-lp_wait_popup() {
-  lp_is_popup() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
-  lp_wait_for "$1" "${2:-15}" lp_is_popup
-}
-
 # lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
 lp_wait_window() {
   lp_wait_for "$1" "${2:-30}" true
@@ -96,6 +88,43 @@ lp_wait_named() {
   local name=$2
   lp_title_has_name() { xdotool getwindowname "$1" 2>/dev/null | grep -qF -- "$name"; }
   lp_wait_for "$1" "${3:-30}" lp_title_has_name
+}
+
+# lp_is_popup WINDOW: true for a window the window manager does not frame
+# (override-redirect: a popup menu, a combo box's list, a tooltip).
+lp_is_popup() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+
+# lp_wait_popup PID [TIMEOUT_S]: prints the id of PID's visible popup menu,
+# so that a key meant for the menu is sent only once the menu is there to
+# take it.
+lp_wait_popup() {
+  lp_wait_for "$1" "${2:-15}" lp_is_popup
+}
+
+# lp_popup_at PID X Y: waits for PID's popup menu and checks that its
+# top-left corner is at screen X Y; else says where it is (or that none
+# opened) and fails.
+lp_popup_at() {
+  local id at
+  id=$(lp_wait_popup "$1") || { echo "no menu opened"; return 1; }
+  at=$(lp_client_origin "$id")
+  [ "$at" = "$2 $3" ] || { echo "the menu opened at '$at', want '$2 $3'"; return 1; }
+}
+
+# lp_wait_no_popup PID [TIMEOUT_S]: true once PID shows no popup window.
+lp_wait_no_popup() {
+  local i id open
+  for i in $(seq $((${2:-10} * 10))); do
+    open=
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      lp_is_popup "$id" && { open=1; break; }
+    done
+    [ -z "$open" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # lp_client_origin WINDOW: "X Y" of the window's client area on the screen

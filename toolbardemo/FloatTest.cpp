@@ -70,10 +70,11 @@ const char *const NewGlyphs[13] = {
 
 // Where the command icons come from. A desktop that names an icon theme keeps
 // it: its icons come first. A bare X server with a minimal window manager
-// reports only the base "hicolor" theme, which holds no command icons, and
+// reports only the base "hicolor" theme, which holds no command icons (and
+// an icon missing from it is not looked up in the fallback theme either), and
 // Qt's offscreen platform names no theme and searches no system folder; there
-// Adwaita, which the set-up installs, stands in, found in the icon folders of
-// the XDG data directories.
+// Adwaita, which the set-up installs, takes the theme's place, found in the
+// icon folders of the XDG data directories.
 void UseDesktopIconTheme() {
   const QString standIn = QStringLiteral("Adwaita");
   QStringList paths = QIcon::themeSearchPaths();
@@ -88,7 +89,8 @@ void UseDesktopIconTheme() {
     }
   }
   if (added) QIcon::setThemeSearchPaths(paths);
-  if (QIcon::themeName().isEmpty()) QIcon::setThemeName(standIn);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(standIn);
   const QString fallback = QIcon::fallbackThemeName();
   if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
     QIcon::setFallbackThemeName(standIn);

@@ -224,7 +224,21 @@ void TCustomForm::setVisible(bool Visible) {
     ApplyTabOrder();
   }
   TWinControl::setVisible(Visible);
-  if (Visible && FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+  if (!Visible) return;
+  // The focus shows from the start: Qt's styles draw a native control's
+  // focus frame only once the keyboard has moved the focus inside the
+  // window, so the first control of a dialog opened by a key showed none.
+  if (isWindow()) setAttribute(Qt::WA_KeyboardFocusChange);
+  if (FActiveControl && FActiveControl->CanFocus()) {
+    FActiveControl->SetFocus();
+  } else if (isWindow() && !focusWidget()) {
+    // Left to Qt, the window would focus the first widget of Qt's own chain
+    // once it is activated: a control made before others that come earlier
+    // in the ring (a dialog's button before the boxes filled in later), or a
+    // container that is no stop at all. The window is not active yet, so
+    // this only names the widget it focuses when it is.
+    SelectNext(true);
+  }
 }
 
 void TCustomForm::Show() {

@@ -66,7 +66,9 @@ public:
   void SetClientHeight(int Value) override;
   void SetVisible(bool Value) override;
   // Qt's show()/hide() on the form: the same as SetVisible (placed on the
-  // screen the first time, Tab order applied, ActiveControl focused).
+  // screen the first time, Tab order applied, ActiveControl focused). A
+  // window with no ActiveControl and nothing of it focused yet gives the
+  // focus to the first stop of its ring; the focus shows from the start.
   void setVisible(bool Visible) override;
 
   // Shows the form (modeless) and brings it to the front. Before any event

@@ -2,13 +2,18 @@
 // characters changed or swallowed, default and cancel buttons.
 #include "Application.h"
 #include "Button.h"
+#include "CheckBox.h"
 #include "Form.h"
 #include "GuiTestSupport.h"
+#include "Panel.h"
+#include "ScrollBox.h"
+#include "SpeedButton.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -168,6 +173,64 @@ TEST_F(Input, TabFollowsTabOrder) {
     visited.push_back(FindControl(QApplication::focusWidget())->Name());
   }
   EXPECT_EQ(visited, (std::vector<QString>{"First", "Second", "Third"}));
+}
+
+// A form that shows with no ActiveControl gives the keyboard to the first
+// stop of its ring, wherever that stop sits: Qt's own pick on activation took
+// a container that is no stop (a scroll box, a panel), so the focus showed
+// nowhere and Space or the arrows did nothing until the user pressed Tab.
+using FirstFocus = FormFixture;
+
+TEST_F(FirstFocus, AShownFormFocusesTheFirstStopOfItsRing) {
+  struct Case {
+    const char *name;
+    std::function<void(TForm *)> build; // names the control to be focused "Want"
+  };
+  const Case cases[] = {
+      {"check boxes put into a scroll box after the button beside it was made",
+       [](TForm *f) {
+         auto *box = CreateControl<TScrollBox>(f, "Box", f, 2, 3, 200, 150);
+         CreateControl<TButton>(f, "Close", f, 210, 4, 75, 25);
+         CreateControl<TCheckBox>(f, "Want", box, 4, 2, 150, 21);
+         CreateControl<TCheckBox>(f, "Other", box, 4, 23, 150, 21);
+       }},
+      {"speed buttons on a panel before a button",
+       [](TForm *f) {
+         auto *panel = CreateControl<TPanel>(f, "Bar", f, 0, 0, 200, 32);
+         CreateControl<TSpeedButton>(f, "Want", panel, 4, 4, 23, 22);
+         CreateControl<TSpeedButton>(f, "Second", panel, 27, 4, 23, 22);
+         CreateControl<TButton>(f, "Close", f, 10, 60, 75, 25);
+       }},
+      {"the ActiveControl wins over the first stop",
+       [](TForm *f) {
+         CreateControl<TButton>(f, "First", f, 10, 10, 75, 25);
+         f->SetActiveControl(CreateControl<TButton>(f, "Want", f, 10, 40, 75, 25));
+       }},
+  };
+  for (const Case &c : cases) {
+    TForm *form = CreateForm<TForm>(nullptr);
+    form->SetBounds(100, 100, 300, 200);
+    c.build(form);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form)) << c.name;
+    TControl *focused = FindControl(QApplication::focusWidget());
+    EXPECT_EQ(focused ? focused->Name().toStdString() : "(none)", "Want") << c.name;
+    delete form;
+  }
+}
+
+// The focus shows from the start: Qt's styles draw a native control's focus
+// frame only once the keyboard has moved the focus inside its window, so the
+// first control of a dialog opened by a key showed no frame at all.
+TEST_F(FirstFocus, TheFirstFocusedNativeControlShowsItsFocusFrame) {
+  auto *focused = CreateControl<TButton>(Form, "Focused", Form, 10, 10, 75, 25);
+  auto *other = CreateControl<TButton>(Form, "Other", Form, 10, 50, 75, 25);
+  focused->SetCaption("Same");
+  other->SetCaption("Same");
+  ShowActive();
+  ASSERT_TRUE(focused->Focused());
+  const QImage withFocus = focused->grab().toImage(), without = other->grab().toImage();
+  EXPECT_NE(withFocus, without);
 }
 
 TEST_F(Input, AFormWithoutControlsGetsItsKeys) {

@@ -42,11 +42,7 @@ press_and_carry() {
   fail "no outline mid-drag"
 }
 dialog() { xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | sed -n 1p; }
-wait_dialog() {
-  local i d
-  for i in $(seq 50); do d=$(dialog) && [ -n "$d" ] && { echo "$d"; return 0; }; sleep 0.1; done
-  return 1
-}
+wait_dialog() { td_wait_named "Show/Hide Toolbars"; }
 close_dialog() {
   local d=$1 dx dy i
   read -r dx dy < <(lp_client_origin "$d")

@@ -44,12 +44,7 @@ echo "ok: three toolbars on the left edge in two columns, all whole"
 # band's second column floats.
 xdotool mousemove "$ox" "$oy" click 1 # the main window has the focus
 drag $((ox + 33)) $((oy + 3)) 100 650
-fw=
-for i in $(seq 50); do
-  fw=$(xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | sed -n 1p) && [ -n "$fw" ] && break
-  sleep 0.1
-done
-[ -n "$fw" ] || fail "no floating window"
+fw=$(td_wait_named "Floating Toolbar") || fail "no floating window"
 props=$(xprop -id "$fw" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE)
 echo "$props"
 transient=$(echo "$props" | awk '/^WM_TRANSIENT_FOR/ { print $NF }')

@@ -140,6 +140,17 @@ shadows() {
       split($1, a, /[,:]/); printf "%d ", (d == "h" ? a[1] + x0 : a[2] + y0) }'
 }
 floats() { xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | wc -l; }
+# td_wait_named TITLE: the id of the first visible window titled exactly
+# TITLE, once one shows (5 s); fails when none does.
+td_wait_named() {
+  local i id
+  for i in $(seq 50); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | sed -n 1p) && [ -n "$id" ] &&
+      { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 
 # layout: the dock panels, each with its one toolbar's length ("EDGE:LENGTH",
 # "EDGE:?" when the line shows no single end), then the number of floating

@@ -78,12 +78,7 @@ done
 drag 80 710 ${zone[left]}
 expect "the second toolbar docks left" "left:259 floats:2"
 xdotool mousemove $((ox + 123)) $((oy + 145)) click 1 # "Show/Hide Toolbars (Demo)"
-dlg=
-for i in $(seq 50); do
-  dlg=$(xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | sed -n 1p) && [ -n "$dlg" ] && break
-  sleep 0.1
-done
-[ -n "$dlg" ] || fail "the dialog did not open"
+dlg=$(td_wait_named "Show/Hide Toolbars") || fail "the dialog did not open"
 # It opens at the screen's centre, over the form; moved aside so that the
 # form's bands can be seen.
 xdotool windowmove "$dlg" 0 520

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -134,10 +135,43 @@ TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
   }
 }
 
+// Whatever theme the platform names before the start: none (the offscreen
+// platform), only the base theme (a bare X server with a minimal window
+// manager), or a full theme of its own. As on a desktop, the system's icon
+// folders are searched already and the start-up has looked up the program's
+// own icon before the form fills its lists: with only the base theme named,
+// that first lookup fixed the theme's fallback, and the glyphs stayed blank.
 TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
-  TDemo demo;
-  for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
-  for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+  QStringList desktopPaths = paths;
+  for (const QString &dir :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                 QStandardPaths::LocateDirectory))
+    if (!desktopPaths.contains(dir)) desktopPaths.append(dir);
+  const struct {
+    const char *Name;
+    const char *Theme;
+  } cases[] = {
+      {"no theme named", ""},
+      {"only the base theme named", "hicolor"},
+      {"a full theme named", "Adwaita"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QIcon::setThemeSearchPaths(desktopPaths); // also forgets the themes read so far
+    QIcon::setThemeName(QString::fromLatin1(c.Theme));
+    QIcon::setFallbackThemeName(QString::fromLatin1(c.Theme));
+    (void)QIcon::fromTheme(QStringLiteral("org.example.toolbardemo"));
+    {
+      TDemo demo;
+      for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
+      for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
+  }
 }
 
 TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
@@ -325,6 +359,26 @@ TEST(DemoFormKeys, TabWalksEveryButtonAndBoxOfTheWindowAsARing) {
        << "FloatPnl3.C_SIZE"
        << "Button3";
   ExpectRing(demo.Form->Button3, QStringList{ring.back()} + ring.mid(0, ring.size() - 1));
+}
+
+// The focus starts on the first stop of each window's ring: the main
+// window's button (the dock panels holding the toolbars come after it), the
+// dialog's first box (not its button, made before the boxes were filled in).
+TEST(DemoFormKeys, EachWindowOpensWithTheFocusOnItsFirstStop) {
+  TDemo demo;
+  QApplication::setActiveWindow(demo.Form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(demo.Form));
+  EXPECT_EQ(FocusedControlName().toStdString(), "Button3");
+  QString inDialog;
+  QTimer::singleShot(0, [&inDialog] {
+    TViewToolbarsDlg *dialog = ViewToolbarsDlg;
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    inDialog = FocusedControlName();
+    dialog->Close();
+  });
+  ShowToolbarsDialog();
+  EXPECT_EQ(inDialog.toStdString(), "sbxCheckBoxes.ckb0");
 }
 
 TEST(DemoFormKeys, TabWalksTheShowHideDialogAndEscapeClosesIt) {
