@@ -33,10 +33,11 @@ off_centre() {
 }
 
 # expect_centred WINDOW WHAT: the box's frame is centred within 2 pixels
-# (it may still be moved once its frame is known, so it is given 5 s).
+# (it may still be moved once its frame is known, so it is given 15 s: on a
+# loaded machine the window manager frames it late).
 expect_centred() {
   local dx dy i
-  for i in $(seq 50); do
+  for i in $(seq 150); do
     read -r dx dy < <(off_centre "$1")
     [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] && return 0
     sleep 0.1

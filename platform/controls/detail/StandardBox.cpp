@@ -36,20 +36,22 @@ public:
       : QMessageBox(AIcon, Title, Text, Buttons) {
     // The window manager reports the frame a moment after the box is mapped,
     // and while it reparents the box Qt may read passing values; the box
-    // follows what is reported until it has held for a tenth of a second
-    // (or a second has gone by).
+    // follows what is reported (frame and size) until it has held for a tenth
+    // of a second. On a loaded machine the frame may come seconds late, so
+    // the watch gives up only after ten seconds; it moves the box only when
+    // the frame or size changes, never because the user moved it.
     FFrameWatch.setInterval(10);
     QObject::connect(&FFrameWatch, &QTimer::timeout, this, [this] {
       const QWindow *handle = windowHandle();
       const QMargins margins = handle ? handle->frameMargins() : QMargins();
-      if (!margins.isNull() && margins != FMargins) {
+      if (!margins.isNull() && (margins != FMargins || size() != FSize)) {
         FMargins = margins;
         FSteadyChecks = 0;
         Centre();
       } else if (!margins.isNull()) {
         ++FSteadyChecks;
       }
-      if (FSteadyChecks >= 10 || ++FFrameChecks >= 100) FFrameWatch.stop();
+      if (FSteadyChecks >= 10 || ++FFrameChecks >= 1000) FFrameWatch.stop();
     });
   }
 
@@ -67,7 +69,8 @@ private:
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QSize outer = size().grownBy(FMargins);
+    FSize = size();
+    const QSize outer = FSize.grownBy(FMargins);
     // The client area's place, which Qt and the window manager agree on
     // whether or not the frame is known yet.
     setGeometry(QRect(QPoint(area.x() + (area.width() - outer.width()) / 2 + FMargins.left(),
@@ -76,6 +79,7 @@ private:
   }
 
   QMargins FMargins;
+  QSize FSize;
   QTimer FFrameWatch;
   int FFrameChecks = 0;
   int FSteadyChecks = 0;
