@@ -1,10 +1,11 @@
 # lp_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#             [TIMEOUT <seconds>] [GUI])
+#             [TIMEOUT <seconds>] [GUI] [ENV <VAR=value...>])
 # Turns test sources into one GoogleTest executable registered with CTest.
 # GUI tests run on Qt's offscreen platform with a private runtime directory and
 # no scale-factor variables, so pixels are exact and independent of the desktop.
+# ENV adds variables after those (a test of a desktop setting names it there).
 function(lp_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   lp_warnings_as_errors(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -18,7 +19,8 @@ function(lp_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=;QT_SCREEN_SCALE_FACTORS=;QT_AUTO_SCREEN_SCALE_FACTOR=;QT_ENABLE_HIGHDPI_SCALING=0")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=;QT_SCREEN_SCALE_FACTORS=;QT_AUTO_SCREEN_SCALE_FACTOR=;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=")
+  list(APPEND env ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
