@@ -93,10 +93,10 @@ QImage TImageList::ImageAt(int Index, qreal Ratio) const {
   const auto i = static_cast<size_t>(Index);
   const QIcon &icon = FIcons[i];
   if (Ratio <= 1 || icon.isNull()) return FImages[i];
-  // The icon at the ratio: a theme icon comes from its larger or scalable
-  // artwork, not from the list's image blown up.
-  // Asked for the whole size in pixels, so the theme picks artwork at least
-  // that big and Qt scales it down (it would scale a smaller one up).
+  // The icon at the ratio, from the theme's larger or scalable artwork rather
+  // than the list's image blown up. It is asked for the whole size in
+  // pixels, so the theme picks artwork at least that big and Qt scales it
+  // down (asked with the ratio, Qt 6.4 gave a smaller one).
   const QSize pixels(qRound(FWidth * Ratio), qRound(FHeight * Ratio));
   return Cell(icon.pixmap(pixels, 1.0).toImage(), Ratio);
 }
