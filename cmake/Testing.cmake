@@ -1,8 +1,3 @@
-# lp_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#             [TIMEOUT <seconds>] [GUI])
-# Turns test sources into one GoogleTest executable registered with CTest.
-# GUI tests run on Qt's offscreen platform with a private runtime directory and
-# no scale-factor variables, so pixels are exact and independent of the desktop.
 # lp_timeout(<var> <seconds>): a test's time limit, which only tells a hang
 # from a slow run: three times longer in the sanitizer build, which runs the
 # same work several times slower (more so on a two-core machine under load).
@@ -13,8 +8,14 @@ function(lp_timeout var seconds)
   set(${var} ${seconds} PARENT_SCOPE)
 endfunction()
 
+# lp_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#             [TIMEOUT <seconds>] [GUI] [ENV <VAR=value...>])
+# Turns test sources into one GoogleTest executable registered with CTest.
+# GUI tests run on Qt's offscreen platform with a private runtime directory and
+# no scale-factor variables, so pixels are exact and independent of the desktop.
+# ENV adds variables after those (a test of a desktop setting names it there).
 function(lp_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   lp_warnings_as_errors(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -29,7 +30,8 @@ function(lp_add_test)
     set(T_TIMEOUT 300)
   endif()
   lp_timeout(T_TIMEOUT ${T_TIMEOUT})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=;QT_SCREEN_SCALE_FACTORS=;QT_AUTO_SCREEN_SCALE_FACTOR=;QT_ENABLE_HIGHDPI_SCALING=0")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=;QT_SCREEN_SCALE_FACTORS=;QT_AUTO_SCREEN_SCALE_FACTOR=;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=")
+  list(APPEND env ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")

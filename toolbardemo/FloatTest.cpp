@@ -70,11 +70,12 @@ const char *const NewGlyphs[13] = {
 
 // Where the command icons come from. A desktop that names an icon theme keeps
 // it: its icons come first. A bare X server with a minimal window manager
-// reports only the base "hicolor" theme, which holds no command icons (and
-// an icon missing from it is not looked up in the fallback theme either), and
+// reports only the base "hicolor" theme, which holds no command icons, and
 // Qt's offscreen platform names no theme and searches no system folder; there
-// Adwaita, which the set-up installs, takes the theme's place, found in the
-// icon folders of the XDG data directories.
+// Adwaita, which the set-up installs, stands in as the theme itself, found in
+// the icon folders of the XDG data directories. Only as the fallback it would
+// not do: Qt keeps what it found for the theme from any earlier look-up (the
+// program's window icon is one), and then never asks the fallback.
 void UseDesktopIconTheme() {
   const QString standIn = QStringLiteral("Adwaita");
   QStringList paths = QIcon::themeSearchPaths();
@@ -96,14 +97,11 @@ void UseDesktopIconTheme() {
     QIcon::setFallbackThemeName(standIn);
 }
 
-// Appends one image per icon name, scaled to the list's size; an icon the
-// theme lacks gives a blank image, so the indices stay as designed.
+// Appends one icon per name, drawn at the list's size and, on a screen of a
+// higher pixel ratio, from the theme's own larger artwork; an icon the theme
+// lacks gives a blank image, so the indices stay as designed.
 template <std::size_t N> void FillFromTheme(TImageList *List, const char *const (&Names)[N]) {
-  for (const char *name : Names) {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    List->AddImage(icon.isNull() ? QImage()
-                                 : icon.pixmap(QSize(List->Width(), List->Height())).toImage());
-  }
+  for (const char *name : Names) List->AddIcon(QIcon::fromTheme(QString::fromLatin1(name)));
 }
 
 TFloatPnl *MakeToolbar(TForm2 *Form, const char *Name, const char *Caption, TDropPosition Where,

@@ -336,7 +336,10 @@ void TFloatPnl::CreateButton(const TFlButton &Item, int X, int Y, bool Hidden) {
   // leaves the button without a picture.
   if (FSmallImageList) {
     try {
-      FSmallImageList->GetBitmap(Item.ImageIndex, &glyph);
+      // As many pixels as the screen shows per layer pixel, so a scaled
+      // desktop gets the icon's own detail rather than its small image
+      // enlarged.
+      FSmallImageList->GetBitmap(Item.ImageIndex, &glyph, devicePixelRatioF());
     } catch (const Exception &) {
     }
   }

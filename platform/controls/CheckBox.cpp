@@ -1,6 +1,7 @@
 #include "CheckBox.h"
 
 #include "SysUtils.h"
+#include "detail/IndicatorStyle.h"
 
 #include <QCheckBox>
 
@@ -10,6 +11,8 @@ TCheckBox::TCheckBox(TComponent *AOwner) : TWinControl(AOwner), FBox(new QCheckB
   // Clicks come from the box's own state change, never from our mouse rule:
   // the user's toggle and a change from code raise OnClick the same way.
   FClicksFromMouse = false;
+  // A box in proportion to the text at any font dpi.
+  FBox->setStyle(detail::IndicatorStyle());
   SetNativeControl(FBox);
   SetTabStop(true);
   SetColor(clBtnFace);

@@ -203,9 +203,49 @@ void TCustomForm::PlaceOnScreen() {
     const TCustomForm *main = Application->MainForm();
     target = QRect(main->Left(), main->Top(), main->Width(), main->Height());
   } else {
+    KeepOnScreen();
     return;
   }
   move(target.x() + (target.width() - Width()) / 2, target.y() + (target.height() - Height()) / 2);
+  KeepOnScreen();
+}
+
+// A stored place comes from a bigger screen, or from a desktop whose scale
+// factor leaves fewer logical pixels than the form was laid out for: a window
+// standing partly off the work area hides its caption buttons or its edges
+// from the user. The frame (the classic one until the window manager has
+// framed the window) is what must fit.
+void TCustomForm::KeepOnScreen() {
+  const QRect frame(Left(), Top(), Width(), Height());
+  QScreen *screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) {
+    // Off every screen: the one nearest to the form's centre.
+    qint64 best = -1;
+    for (QScreen *candidate : QGuiApplication::screens()) {
+      const QRect g = candidate->geometry();
+      const qint64 dx =
+          std::max({g.left() - frame.center().x(), 0, frame.center().x() - g.right()});
+      const qint64 dy =
+          std::max({g.top() - frame.center().y(), 0, frame.center().y() - g.bottom()});
+      const qint64 distance = dx * dx + dy * dy;
+      if (best < 0 || distance < best) {
+        best = distance;
+        screen = candidate;
+      }
+    }
+  }
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  if (area.isEmpty()) return;
+  int w = Width(), h = Height();
+  if (!FixedSize()) {
+    w = std::min(w, area.width());
+    h = std::min(h, area.height());
+  }
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - w));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - h));
+  if (x == frame.left() && y == frame.top() && w == frame.width() && h == frame.height()) return;
+  SetBounds(x, y, w, h);
 }
 
 void TCustomForm::SetVisible(bool Value) {

@@ -38,6 +38,15 @@ public:
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle Value);
+  // Where the form opens the first time it shows: at its own Left/Top
+  // (poDesigned, poDefault), centred on the primary screen's work area
+  // (poScreenCenter) or on the main form (poMainFormCenter; the screen for the
+  // main form itself). Whatever the position, the form then opens inside the
+  // work area of the screen at (or nearest to) that place, moved in and,
+  // where it is sizeable and bigger than the work area, shrunk to it; a
+  // fixed-size form bigger than the work area keeps its top-left corner (the
+  // caption) inside. A place the program gives a form that already shows
+  // stands as given.
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
   TFormStyle FormStyle() const { return FFormStyle; }
@@ -137,6 +146,7 @@ private:
   void PaintShown();
   TPoint FrameSize() const override;
   void PlaceOnScreen();
+  void KeepOnScreen();
   bool FixedSize() const;
 
   TFormBorderStyle FBorderStyle = bsSizeable;

@@ -6,6 +6,7 @@
 
 #include "Graphics.h"
 
+#include <QIcon>
 #include <QImage>
 #include <vector>
 
@@ -49,20 +50,36 @@ public:
   // Appends one picture with its own transparency (an icon), scaled to the
   // list's size, keeping its aspect ratio and centred. Returns its index.
   int AddImage(const QImage &Image);
-  void Clear() { FImages.clear(); }
+  // Appends an icon, drawn at the list's size as AddImage draws a picture;
+  // the list keeps the icon too, so a screen of a higher device pixel ratio
+  // gets it drawn anew with that many more pixels (GetBitmap, Draw) rather
+  // than the list's image enlarged. A null icon adds a blank image. Returns
+  // its index.
+  int AddIcon(const QIcon &Icon);
+  void Clear();
 
   // Sizes Image to Width x Height, fills it with BkColor (or, for clNone, the
-  // bitmap canvas's brush colour) and draws image Index into it. An index the
-  // list does not hold throws EListError "Image index %d out of range"; the
-  // bitmap is then left as it was.
-  void GetBitmap(int Index, TBitmap *Image) const;
+  // bitmap canvas's brush colour) and draws image Index into it. With a
+  // DevicePixelRatio above 1, an image added as an icon is drawn with that
+  // many pixels per layer pixel and the bitmap takes the ratio (for a screen
+  // that shows them); any other image stays at ratio 1. An index the list
+  // does not hold throws EListError "Image index %d out of range"; the bitmap
+  // is then left as it was.
+  void GetBitmap(int Index, TBitmap *Image, qreal DevicePixelRatio = 1) const;
   // Draws image Index with its top-left corner at (X, Y) on a canvas that is
-  // drawing. A bad index draws nothing.
+  // drawing, an icon at the pixel ratio of the canvas's surface. A bad index
+  // draws nothing.
   void Draw(TCanvas *Canvas, int X, int Y, int Index) const;
 
 private:
   void CheckShape(const QImage &Image) const;
   int Append(const QImage &Strip);
+  // A picture drawn into one cell of the list's size, Ratio pixels per layer
+  // pixel, aspect kept and centred; transparent where there is none.
+  QImage Cell(const QImage &Picture, qreal Ratio) const;
+  // Image Index at Ratio: its icon drawn anew where it has one and Ratio is
+  // above 1, else the stored image.
+  QImage ImageAt(int Index, qreal Ratio) const;
 
   int FWidth = 16;
   int FHeight = 16;
@@ -70,6 +87,9 @@ private:
   TColor FBlendColor = clNone;
   // Each image Width x Height, with alpha for its transparent pixels.
   std::vector<QImage> FImages;
+  // Beside each image the icon it came from (null for the others); kept
+  // only as long as the images.
+  std::vector<QIcon> FIcons;
 };
 
 } // namespace lp

@@ -2,6 +2,7 @@
 
 #include "ScopedValue.h"
 #include "SysUtils.h"
+#include "detail/IndicatorStyle.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -29,6 +30,10 @@ void TRadioGroup::ApplyFrameStyle() {
   // styles put the title above the frame, which leaves no room in a group
   // only two text lines high.
   const int textHeight = QFontMetrics(Font()->Handle()).height();
+  // With a style sheet of its own the box no longer follows its parent's
+  // font: its title would take the application's, sized by the desktop's
+  // font dpi, and grow into the first row.
+  FGroupBox->setFont(Font()->Handle());
   FGroupBox->setStyleSheet(
       QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
                      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
@@ -115,6 +120,8 @@ void TRadioGroup::BuildButtons() {
     // Columns are narrow (a fifth of the group): the text sits close to the
     // circle so that captions are not cut off.
     button->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    // A circle in proportion to the text at any font dpi.
+    button->setStyle(detail::IndicatorStyle());
     // A widget with a style sheet of its own no longer follows its parent's
     // font, so the group's font is given to each item.
     button->setFont(Font()->Handle());

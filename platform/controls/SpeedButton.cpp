@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 namespace lp {
@@ -169,21 +170,25 @@ QImage TSpeedButton::GlyphImage(TGlyphState State) const {
   // No disabled image of its own: the ink of the up image (every pixel that
   // is neither transparent nor nearly white) embossed, a highlight copy one
   // pixel down and right under a shadow copy.
-  QImage grey(image.width() + 1, image.height() + 1, QImage::Format_ARGB32);
-  grey.fill(Qt::transparent);
   const QRgb highlight = ColorToQColor(clBtnHighlight).rgb();
   const QRgb shadow = ColorToQColor(clBtnShadow).rgb();
   auto ink = [&](int x, int y) {
     const QRgb p = image.pixel(x, y);
     return qAlpha(p) != 0 && Luminance(p) < 0xC0;
   };
+  // The highlight lies one layer pixel off, whatever the glyph's pixel ratio.
+  const int step = std::max(1, qRound(image.devicePixelRatio()));
+  QImage grey(image.width() + step, image.height() + step, QImage::Format_ARGB32);
+  grey.fill(Qt::transparent);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (ink(x, y)) grey.setPixel(x + 1, y + 1, highlight);
+      if (ink(x, y)) grey.setPixel(x + step, y + step, highlight);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (ink(x, y)) grey.setPixel(x, y, shadow);
-  return grey.copy(0, 0, image.width(), image.height());
+  QImage embossed = grey.copy(0, 0, image.width(), image.height());
+  embossed.setDevicePixelRatio(image.devicePixelRatio());
+  return embossed;
 }
 
 void TSpeedButton::Paint() {
@@ -216,8 +221,13 @@ void TSpeedButton::Paint() {
   const TGlyphState state = !Enabled() ? gsDisabled : FDown ? gsDown : sunken ? gsPressed : gsUp;
   const QImage image = GlyphImage(state);
   const int offset = sunken ? 1 : 0;
+  // Centred by its size in layer pixels: a glyph of a higher pixel ratio
+  // shows its extra pixels on a screen that has them.
+  const QSizeF size = image.deviceIndependentSize();
   if (!image.isNull())
-    p->drawImage((w - image.width()) / 2 + offset, (h - image.height()) / 2 + offset, image);
+    p->drawImage(
+        QPointF(qFloor((w - size.width()) / 2) + offset, qFloor((h - size.height()) / 2) + offset),
+        image);
   // The keyboard's button: a dotted frame inside the edges.
   if (hasFocus()) Canvas()->DrawFocusRect(Rect(2, 2, w - 2, h - 2));
 }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <algorithm>
 
 namespace lp {
@@ -240,8 +241,13 @@ void TCanvas::StretchDraw(const TRect &Rect, const TBitmap *Graphic) {
 TColor TCanvas::Pixel(int X, int Y) const {
   if (!FPainter) return -1;
   auto *image = dynamic_cast<QImage *>(FPainter->device());
-  if (!image || !image->rect().contains(X, Y)) return -1;
-  return QColorToColor(image->pixelColor(X, Y));
+  if (!image) return -1;
+  // A bitmap of a higher pixel ratio: the first of the image's pixels that
+  // the layer pixel covers.
+  const qreal ratio = image->devicePixelRatio();
+  const QPoint at(qFloor(X * ratio), qFloor(Y * ratio));
+  if (X < 0 || Y < 0 || !image->rect().contains(at)) return -1;
+  return QColorToColor(image->pixelColor(at));
 }
 
 // The bitmap's canvas opens a painter on the image at the first drawing call
@@ -273,10 +279,10 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 int TBitmap::Width() const {
-  return FImage.width();
+  return qRound(FImage.deviceIndependentSize().width());
 }
 int TBitmap::Height() const {
-  return FImage.height();
+  return qRound(FImage.deviceIndependentSize().height());
 }
 bool TBitmap::Empty() const {
   return FImage.isNull();
@@ -327,6 +333,7 @@ const QImage &TBitmap::Image() const {
 void TBitmap::SetImage(const QImage &Value) {
   if (FCanvas) FCanvas->Close();
   FImage = Value.isNull() ? QImage() : Value.convertToFormat(QImage::Format_RGB32);
+  if (!FImage.isNull()) FImage.setDevicePixelRatio(Value.devicePixelRatio());
 }
 
 namespace {

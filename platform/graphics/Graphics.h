@@ -284,9 +284,15 @@ public:
   TBitmap();
   ~TBitmap() override;
 
+  // The size in the layer's pixels. A bitmap given an image with a device
+  // pixel ratio above 1 (SetImage) holds that many more pixels in each
+  // direction for a screen that shows them: 32 x 32 pixels at ratio 2 make a
+  // 16 x 16 bitmap.
   int Width() const;
   int Height() const;
-  // Resizes; the new pixels are white.
+  // Pixels per layer pixel in each direction (1 unless SetImage gave more).
+  qreal DevicePixelRatio() const { return FImage.devicePixelRatio(); }
+  // Resizes; the new pixels are white, and the ratio goes back to 1.
   void SetSize(int AWidth, int AHeight);
   bool Empty() const;
   // Reads a picture file (.bmp and the other formats Qt knows). Throws
@@ -298,8 +304,11 @@ public:
   void Assign(const TBitmap &Source);
   // The canvas drawing into this bitmap. The bitmap owns it.
   TCanvas *Canvas();
-  // The pixels as a QImage (ends any drawing in progress on the canvas).
+  // The pixels as a QImage (ends any drawing in progress on the canvas),
+  // with the bitmap's device pixel ratio.
   const QImage &Image() const;
+  // Takes Value's pixels and its device pixel ratio; the canvas then draws in
+  // layer pixels, each covering ratio x ratio of the image's.
   void SetImage(const QImage &Value);
 
 private:

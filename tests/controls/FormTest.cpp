@@ -393,6 +393,57 @@ TEST(Form, ScreenCenterPlacesTheFrameInTheMiddle) {
   delete form;
 }
 
+// A stored place or size made for a bigger screen (or a smaller scale) opens
+// inside the work area, frame and all; a place that fits stands.
+TEST(Form, OpensInsideTheWorkAreaOfItsScreen) {
+  TApplication app;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int right = area.right() + 1, bottom = area.bottom() + 1;
+  const struct {
+    const char *Name;
+    TFormBorderStyle Border;
+    TPosition Position;
+    TRect Asked;  // Left, Top, Right, Bottom
+    TRect Opened; // the same, once shown (with the frame of the layout)
+  } cases[] = {
+      {"fits: stays", bsSizeable, poDesigned, Rect(20, 30, 220, 180), Rect(20, 30, 220, 180)},
+      {"past the bottom-right corner: moved in", bsSizeable, poDesigned,
+       Rect(right - 100, bottom - 50, right + 100, bottom + 100),
+       Rect(right - 200, bottom - 150, right, bottom)},
+      {"above and left of the screen: moved in", bsSingle, poDesigned, Rect(-80, -60, 120, 90),
+       Rect(0, 0, 200, 150)},
+      {"off every screen: brought to the nearest", bsSizeable, poDefault, Rect(5000, 40, 5200, 190),
+       Rect(right - 200, 40, right, 190)},
+      {"bigger than the work area, sizeable: shrunk to it", bsSizeable, poDesigned,
+       Rect(50, 50, right + 300, bottom + 200), Rect(area.left(), area.top(), right, bottom)},
+      {"bigger, fixed size: its caption corner inside", bsDialog, poDesigned,
+       Rect(50, 50, right + 350, bottom + 250),
+       Rect(area.left(), area.top(), area.left() + right + 300, area.top() + bottom + 200)},
+      {"centred on a main form that hangs off the screen", bsDialog, poMainFormCenter,
+       Rect(0, 0, 300, 200), Rect(right - 300, bottom - 200, right, bottom)},
+  };
+  // The main form is never shown, so it keeps its place half off the screen.
+  TForm *main = nullptr;
+  app.CreateForm(main);
+  main->SetBounds(right - 150, bottom - 100, 400, 300);
+  for (const auto &c : cases) {
+    auto *form = CreateForm<TForm>(nullptr);
+    form->SetBorderStyle(c.Border);
+    form->SetPosition(c.Position);
+    form->SetBounds(c.Asked.Left, c.Asked.Top, c.Asked.Width(), c.Asked.Height());
+    // The place is judged on the classic frame the layout assumes; once
+    // shown, the platform's own frame stands around the same client area.
+    const int frameW = c.Asked.Width() - form->ClientWidth();
+    const int frameH = c.Asked.Height() - form->ClientHeight();
+    form->SetVisible(true);
+    EXPECT_EQ((TPoint{form->Left(), form->Top()}), (TPoint{c.Opened.Left, c.Opened.Top})) << c.Name;
+    EXPECT_EQ(form->ClientWidth(), c.Opened.Width() - frameW) << c.Name;
+    EXPECT_EQ(form->ClientHeight(), c.Opened.Height() - frameH) << c.Name;
+    delete form;
+  }
+  delete main;
+}
+
 TEST(Form, BorderStylesAndStayOnTop) {
   TApplication app;
   auto *form = CreateForm<TForm>(nullptr);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,8 +80,12 @@ TEST(DemoForm, StartsWithItsThreeToolbarsDocked) {
   TDemo demo;
   TForm2 *form = demo.Form;
   EXPECT_EQ(form->Caption(), "Demo Form");
-  // Designed 432 x 409 with the classic frame: a 424 x 382 client area.
-  EXPECT_EQ((TPoint{form->Left(), form->Top()}), (TPoint{410, 188}));
+  // Designed 432 x 409 at (410, 188) with the classic frame: a 424 x 382
+  // client area. A screen too narrow for that place (the test platform's is
+  // 800 wide) moves the form in, its right edge on the work area's.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ((TPoint{form->Left(), form->Top()}),
+            (TPoint{std::min(410, area.right() + 1 - 432), 188}));
   EXPECT_EQ(form->ClientWidth(), 424);
   EXPECT_EQ(form->ClientHeight(), 382);
   EXPECT_EQ(Application->MainForm(), form);
@@ -172,6 +177,23 @@ TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
     QIcon::setThemeName(theme);
     QIcon::setFallbackThemeName(fallback);
   }
+}
+
+// A bare X server names only the base theme "hicolor", and the program looks
+// up its window icon before the form is built: the command icons must still
+// come, from the stand-in theme.
+TEST(DemoForm, CommandGlyphsComeAfterAnEarlierLookUpInTheBaseTheme) {
+  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+  QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+  // The window icon's look-up, here of a command icon the base theme lacks.
+  static_cast<void>(QIcon::fromTheme(QStringLiteral("edit-copy")));
+  {
+    TDemo demo;
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
+  }
+  QIcon::setThemeName(theme);
+  QIcon::setFallbackThemeName(fallback);
 }
 
 TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
