@@ -140,6 +140,35 @@ TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
   for (int i = 0; i < 13; ++i) EXPECT_FALSE(Blank(demo.Form->imgNew, i)) << "imgNew " << i;
 }
 
+// What a platform reports of the desktop's icon theme before the program
+// asks. A bare X server reports the base "hicolor" theme as both theme and
+// fallback; Qt's lookups made before the program named its stand-in must not
+// hide the stand-in's icons from it.
+TEST(DemoForm, CommandGlyphsShowWhateverThemeThePlatformReports) {
+  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+  const struct {
+    const char *Name;
+    QString Theme, Fallback;
+  } cases[] = {
+      {"no theme named (offscreen)", QString(), QString()},
+      {"the base theme only (a bare X server)", QStringLiteral("hicolor"),
+       QStringLiteral("hicolor")},
+  };
+  for (const auto &c : cases) {
+    QIcon::setThemeName(c.Theme);
+    QIcon::setFallbackThemeName(c.Fallback);
+    // A lookup before the form is built, as the platform's own style makes.
+    (void)QIcon::fromTheme(QStringLiteral("edit-copy")).pixmap(16, 16);
+    {
+      TDemo demo;
+      for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << c.Name << ": glyph " << i;
+    }
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
+  }
+}
+
 TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
   const QStringList paths = QIcon::themeSearchPaths();
   const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
