@@ -8,10 +8,10 @@
 # session at output scale 2 must show the same window, drawn twice as large,
 # glyphs included. Skipped (77) only where weston cannot start at all.
 #
-# Not here: moving a floating toolbar to another free place. Weston's window
+# Not here: a floating toolbar moving to another free place. Weston's window
 # manager places an X11 program's tool windows itself and ignores the
 # program's own moves of them, so the floating window shows elsewhere than
-# XWayland reports it and stays there.
+# XWayland reports it and stays there; the test checks that it stays shown.
 set -euo pipefail
 TD_SESSION=weston
 source "$LP_SOURCE_DIR/tests/e2e/toolbardemo_session.sh"
@@ -73,6 +73,19 @@ pointer_away() { xdotool mousemove $((TD_WIDTH - 2)) $((TD_HEIGHT - 2)); }
   read -r sw sh sx sy <<<"$strip"
   [ "$sw x $sh" = "391 x 16" ] || fail "no caption strip of a floating toolbar on the screen: '$strip'"
   echo "ok: the floating toolbar shows its caption strip"
+
+  # Dropped in free space again, the floating toolbar stays on the screen.
+  # (Its window stays where it is: weston ignores a program's own move of
+  # it.) It vanished here: the window took the compositor's shadow margin
+  # around it for a frame and shrank to nothing.
+  drag $((sx + 50)) $((sy + 8)) $((sx + 250)) $((sy + 300))
+  sleep 0.3
+  expect "dropped in free space, the toolbar still floats" "left:259 bottom:182 floats:1"
+  strip=$("$convert_im" "$work/shot.png" -fill black -fuzz 0% +opaque "#308CC6" -trim \
+    -format '%w %h %X %Y\n' info: 2>/dev/null | tr -d +)
+  read -r sw sh sx sy <<<"$strip"
+  [ "$sw x $sh" = "391 x 16" ] || fail "the floating toolbar left the screen: '$strip'"
+  echo "ok: the floating toolbar still shows"
   drag $((sx + 50)) $((sy + 8)) $zone_top
   expect "the floating toolbar docks back at the top" "$start"
 
