@@ -233,6 +233,16 @@ expect() {
   fail "$1: layout '$got', want '$2'"
 }
 
+# carry X0 Y0 X1 Y1: presses the left button at (X0, Y0) and carries the
+# pointer to (X1, Y1) in four steps, the button still held.
+carry() {
+  local i
+  xdotool mousemove "$1" "$2" mousedown 1
+  for i in 1 2 3 4; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
+    sleep 0.03
+  done
+}
 # drag X0 Y0 X1 Y1: a real left-button drag in screen coordinates, in steps.
 drag() {
   local i

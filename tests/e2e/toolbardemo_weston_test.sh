@@ -93,11 +93,7 @@ pointer_away() { xdotool mousemove $((TD_WIDTH - 2)) $((TD_HEIGHT - 2)); }
   # compositor's screen shows the pointer); Esc takes it away and the release
   # changes nothing.
   mx=$((ox + 100)) my=$((oy + 200))
-  xdotool mousemove $((ox + 3)) $((oy + 3)) mousedown 1
-  for i in 1 2 3 4; do
-    xdotool mousemove $((ox + 3 + (mx - ox - 3) * i / 4)) $((oy + 3 + (my - oy - 3) * i / 4))
-    sleep 0.03
-  done
+  carry $((ox + 3)) $((oy + 3)) "$mx" "$my"
   for i in $(seq 40); do
     shot
     [ "$(colours $((mx + 24)) "$my" 276 1)" = "#000000 #FFFFFF " ] &&
