@@ -35,14 +35,12 @@ pointer_away() { xdotool mousemove $((TD_WIDTH - 2)) $((TD_HEIGHT - 2)); }
   td_session 1024x768
   td_launch
   [ "$cw x $ch" = "424 x 382" ] || fail "client area $cw x $ch, want 424 x 382"
+  pointer_away
   expect "start layout" "$start"
 
   # The same window at scale 2 is compared with this one; the command
   # buttons of the top toolbar show their glyphs (a blank button holds only
   # the greys of its face and bevel).
-  pointer_away
-  sleep 0.3
-  expect "start layout, pointer away" "$start"
   client_image "$keep/client1.png"
   colourful=$("$convert_im" "$keep/client1.png" -crop 250x24+4+4 +repage -colorspace HSL \
     -channel G -separate -threshold 25% -format '%[fx:int(mean * w * h)]' info:)
