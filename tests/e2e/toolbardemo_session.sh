@@ -91,19 +91,35 @@ td_pointer_enter() {
     mousemove $((TD_WIDTH / 2)) $((TD_HEIGHT / 2))
 }
 
-# td_pointer_in_step X Y: moves the pointer to X Y (screen pixels, over one
-# of the program's windows) and fails unless XWayland, which hears of the
-# pointer from weston alone, reports it there too (at scale S, at X/S Y/S).
-td_pointer_in_step() {
-  local s=${TD_WESTON_SCALE:-1} i got want
+# td_pointer_at X Y: moves the pointer to X Y (screen pixels) and succeeds
+# when XWayland, which hears of the pointer from weston alone, reports it
+# there too (at scale S, at X/S Y/S) within 1 s; GOT is what it reported.
+td_pointer_at() {
+  local s=${TD_WESTON_SCALE:-1} i want
   want="$(($1 / s)) $(($2 / s))"
   xdotool mousemove "$1" "$2"
-  for i in $(seq 30); do
+  for i in $(seq 10); do
     got=$(command xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
     [ "$got" = "$want" ] && return 0
     sleep 0.1
   done
-  fail "weston's pointer is out of step: XWayland has it at $got, the screen at $want"
+  return 1
+}
+
+# td_weston_placed: waits until weston shows the main window where XWayland
+# has it, and sets OX OY from there. Weston's window manager maps a window
+# in a frame at the screen's corner and moves the frame to its place a moment
+# later, so the first place XWayland reports can be the corner's. The pointer
+# over the window's middle is the witness: XWayland hears of it over the
+# window only once the window shows where XWayland has it. Fails when that
+# never holds (weston's pointer out of step, see td_weston_session).
+td_weston_placed() {
+  local s=${TD_WESTON_SCALE:-1} i
+  for i in $(seq 10); do
+    read -r ox oy < <(lp_client_origin "$win")
+    td_pointer_at $((s * (ox + cw / 2))) $((s * (oy + ch / 2))) && return 0
+  done
+  fail "weston's pointer is out of step: XWayland has it at $got, the screen at $((ox + cw / 2)) $((oy + ch / 2))"
 }
 
 td_stop_weston() {
@@ -133,17 +149,14 @@ fail() {
 
 # td_launch [ARGS...]: starts toolbardemo and waits for its window: WIN, its
 # client origin OX OY and size CW CH (in a weston session, XWayland's
-# coordinates; the pointer is then checked to be in step over the window).
+# coordinates, once weston shows the window there: td_weston_placed).
 td_launch() {
   "$bin" "$@" &
   pid=$!
   win=$(lp_wait_named "$pid" "Demo Form" 60) || fail "toolbardemo showed no main window"
   read -r ox oy < <(lp_client_origin "$win")
   read -r cw ch < <(xwininfo -id "$win" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
-  if [ "${TD_SESSION:-x11}" = weston ]; then
-    local s=${TD_WESTON_SCALE:-1}
-    td_pointer_in_step $((s * (ox + cw / 2))) $((s * (oy + ch / 2)))
-  fi
+  if [ "${TD_SESSION:-x11}" = weston ]; then td_weston_placed; fi
 }
 
 # td_quit: closes the main window as a user does (Alt+F4, the window
