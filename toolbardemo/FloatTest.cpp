@@ -77,24 +77,22 @@ const char *const NewGlyphs[13] = {
 // not do: Qt keeps what it found for the theme from any earlier look-up (the
 // program's window icon is one), and then never asks the fallback.
 void UseDesktopIconTheme() {
-  const QString standIn = QStringLiteral("Adwaita");
+  const QString standIn = QStringLiteral("Adwaita"), base = QStringLiteral("hicolor");
   QStringList paths = QIcon::themeSearchPaths();
   const QStringList system =
       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
                                 QStandardPaths::LocateDirectory);
-  bool added = false;
-  for (const QString &dir : system) {
-    if (!paths.contains(dir)) {
-      paths.append(dir);
-      added = true;
-    }
-  }
-  if (added) QIcon::setThemeSearchPaths(paths);
-  const QString theme = QIcon::themeName();
-  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(standIn);
+  for (const QString &dir : system)
+    if (!paths.contains(dir)) paths.append(dir);
   const QString fallback = QIcon::fallbackThemeName();
-  if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
-    QIcon::setFallbackThemeName(standIn);
+  if (fallback.isEmpty() || fallback == base) QIcon::setFallbackThemeName(standIn);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == base) QIcon::setThemeName(standIn);
+  // Qt keeps what it found under the theme it knew at its last lookup (the
+  // platform's style looks icons up before the form exists) and a new
+  // fallback alone does not renew it: every command glyph stayed blank on a
+  // bare X server. Setting the search paths, last, starts Qt's lookups anew.
+  QIcon::setThemeSearchPaths(paths);
 }
 
 // Appends one icon per name, drawn at the list's size and, on a screen of a

@@ -134,8 +134,13 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 // The frame around the client area: the real one once the window manager has
 // framed the shown window, else the classic desktop's, which the stored form
-// sizes assume.
+// sizes assume. A borderless window has none: what a window manager puts
+// around it all the same (a compositor's invisible shadow margin, 32 pixels a
+// side) is not the form's, and counted as a frame it made every SetBounds of
+// the shown window ask for a client area that much smaller; a floating
+// toolbar's 52-pixel window went to an empty size, which Qt hides.
 TPoint TCustomForm::FrameSize() const {
+  if (FBorderStyle == bsNone) return TPoint{0, 0};
   if (isVisible()) {
     const QRect frame = frameGeometry(), client = geometry();
     if (frame.size() != client.size())

@@ -29,11 +29,7 @@ outline_gone() {
 # (MX, MY), where its outline shows.
 press_and_carry() {
   local i
-  xdotool mousemove $((ox + 3)) $((oy + 3)) mousedown 1
-  for i in 1 2 3 4; do
-    xdotool mousemove $((ox + 3 + (mx - ox - 3) * i / 4)) $((oy + 3 + (my - oy - 3) * i / 4))
-    sleep 0.03
-  done
+  carry $((ox + 3)) $((oy + 3)) "$mx" "$my"
   for i in $(seq 40); do
     shot
     [[ "$(colours "$mx" "$my" 300 1)" == *"#000000"* ]] && return 0

@@ -30,26 +30,40 @@ td_session() {
 }
 
 # td_weston_session SIZE: a Wayland session: weston on its X11 backend,
-# nested in a bare Xvfb of SIZE (no window manager there, so weston's output
-# window covers the screen from its corner and its coordinates are the
+# nested in a bare Xvfb (no window manager there, so weston's output window
+# of SIZE covers the screen from its corner and its coordinates are the
 # screen's), with XWayland for X11 programs. WAYLAND_DISPLAY and DISPLAY (the
 # XWayland server) are what a program of the session gets; the pointer and
 # the keyboard are driven, and screenshots taken, on the outer X server
 # (TD_INPUT_DISPLAY), where weston reads its input as a user's.
+# TD_WESTON_SCALE (default 1) is the scale of weston's output: at 2 its
+# SIZE pixels show a desktop of half the size, drawn twice as large.
+#
+# Weston's X11 backend moves its own pointer by the distance between two
+# motion events and takes the pointer's place only when the pointer enters
+# its window. Started under a pointer already inside, it sometimes missed
+# that first entry (about one start in eight under load) and kept its pointer
+# at the screen's corner: every later move then landed off by the start
+# place, and a drag's press clicked weston's panel instead of the toolbar.
+# So the outer screen is one pixel wider and taller than weston's window,
+# the pointer waits in that strip while weston starts, and enters once weston
+# is up (td_pointer_enter), which gives weston the true place.
 td_weston_session() {
   work=$(mktemp -d)
-  local fifo num i
+  local fifo num i width=${1%x*} height=${1#*x}
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$((width + 1))x$((height + 1))x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   LP_XVFB_PID=$!
   read -r num <"$fifo"; rm -f "$fifo"
   TD_INPUT_DISPLAY=":$num"
+  TD_WIDTH=$width TD_HEIGHT=$height
+  DISPLAY=$TD_INPUT_DISPLAY command xdotool mousemove "$width" "$height"
   export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
   DISPLAY=$TD_INPUT_DISPLAY weston --backend=x11-backend.so --use-pixman \
-    --width="${1%x*}" --height="${1#*x}" --socket=lp-wayland --xwayland --idle-time=0 \
-    >"$work/weston.log" 2>&1 &
+    --width="$width" --height="$height" --scale="${TD_WESTON_SCALE:-1}" \
+    --socket=lp-wayland --xwayland --idle-time=0 >"$work/weston.log" 2>&1 &
   TD_WESTON_PID=$!
   trap 'kill "$pid" 2>/dev/null || true; td_stop_weston; rm -rf "$work"' EXIT
   for i in $(seq 300); do
@@ -58,8 +72,54 @@ td_weston_session() {
     sleep 0.1
   done
   num=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
-  [ -n "$num" ] || { echo "FAIL: weston did not start" >&2; tail -5 "$work/weston.log" >&2; exit 1; }
+  if [ -z "$num" ]; then
+    # A machine without a working weston cannot run a Wayland session at all:
+    # the test is skipped there, not failed.
+    echo "SKIP: weston did not start a Wayland session with XWayland:" >&2
+    tail -5 "$work/weston.log" >&2
+    exit 77
+  fi
   export WAYLAND_DISPLAY=lp-wayland DISPLAY=$num
+  td_pointer_enter
+}
+
+# td_pointer_enter: the pointer leaves weston's window for the strip beside
+# it and comes back in at the window's middle, so weston places its pointer
+# where the outer server's is (see td_weston_session).
+td_pointer_enter() {
+  DISPLAY=$TD_INPUT_DISPLAY command xdotool mousemove "$TD_WIDTH" "$TD_HEIGHT" \
+    mousemove $((TD_WIDTH / 2)) $((TD_HEIGHT / 2))
+}
+
+# td_pointer_at X Y: moves the pointer to X Y (screen pixels) and succeeds
+# when XWayland, which hears of the pointer from weston alone, reports it
+# there too (at scale S, at X/S Y/S) within 1 s; GOT is what it reported.
+td_pointer_at() {
+  local s=${TD_WESTON_SCALE:-1} i want
+  want="$(($1 / s)) $(($2 / s))"
+  xdotool mousemove "$1" "$2"
+  for i in $(seq 10); do
+    got=$(command xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# td_weston_placed: waits until weston shows the main window where XWayland
+# has it, and sets OX OY from there. Weston's window manager maps a window
+# in a frame at the screen's corner and moves the frame to its place a moment
+# later, so the first place XWayland reports can be the corner's. The pointer
+# over the window's middle is the witness: XWayland hears of it over the
+# window only once the window shows where XWayland has it. Fails when that
+# never holds (weston's pointer out of step, see td_weston_session).
+td_weston_placed() {
+  local s=${TD_WESTON_SCALE:-1} i
+  for i in $(seq 10); do
+    read -r ox oy < <(lp_client_origin "$win")
+    td_pointer_at $((s * (ox + cw / 2))) $((s * (oy + ch / 2))) && return 0
+  done
+  fail "weston's pointer is out of step: XWayland has it at $got, the screen at $((ox + cw / 2)) $((oy + ch / 2))"
 }
 
 td_stop_weston() {
@@ -88,13 +148,15 @@ fail() {
 }
 
 # td_launch [ARGS...]: starts toolbardemo and waits for its window: WIN, its
-# client origin OX OY and size CW CH.
+# client origin OX OY and size CW CH (in a weston session, XWayland's
+# coordinates, once weston shows the window there: td_weston_placed).
 td_launch() {
   "$bin" "$@" &
   pid=$!
   win=$(lp_wait_named "$pid" "Demo Form" 60) || fail "toolbardemo showed no main window"
   read -r ox oy < <(lp_client_origin "$win")
   read -r cw ch < <(xwininfo -id "$win" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
+  if [ "${TD_SESSION:-x11}" = weston ]; then td_weston_placed; fi
 }
 
 # td_quit: closes the main window as a user does (Alt+F4, the window
@@ -195,6 +257,16 @@ expect() {
   fail "$1: layout '$got', want '$2'"
 }
 
+# carry X0 Y0 X1 Y1: presses the left button at (X0, Y0) and carries the
+# pointer to (X1, Y1) in four steps, the button still held.
+carry() {
+  local i
+  xdotool mousemove "$1" "$2" mousedown 1
+  for i in 1 2 3 4; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
+    sleep 0.03
+  done
+}
 # drag X0 Y0 X1 Y1: a real left-button drag in screen coordinates, in steps.
 drag() {
   local i

@@ -167,7 +167,10 @@ TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
     QIcon::setThemeSearchPaths(desktopPaths); // also forgets the themes read so far
     QIcon::setThemeName(QString::fromLatin1(c.Theme));
     QIcon::setFallbackThemeName(QString::fromLatin1(c.Theme));
+    // Lookups before the form is built, as the start-up (the window icon) and
+    // the platform's style make, with the pixmap read so Qt caches it.
     (void)QIcon::fromTheme(QStringLiteral("org.example.toolbardemo"));
+    (void)QIcon::fromTheme(QStringLiteral("edit-copy")).pixmap(16, 16);
     {
       TDemo demo;
       for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
@@ -177,23 +180,6 @@ TEST(DemoForm, TheTenCommandGlyphsComeFromTheIconTheme) {
     QIcon::setThemeName(theme);
     QIcon::setFallbackThemeName(fallback);
   }
-}
-
-// A bare X server names only the base theme "hicolor", and the program looks
-// up its window icon before the form is built: the command icons must still
-// come, from the stand-in theme.
-TEST(DemoForm, CommandGlyphsComeAfterAnEarlierLookUpInTheBaseTheme) {
-  const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
-  QIcon::setThemeName(QStringLiteral("hicolor"));
-  QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-  // The window icon's look-up, here of a command icon the base theme lacks.
-  static_cast<void>(QIcon::fromTheme(QStringLiteral("edit-copy")));
-  {
-    TDemo demo;
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(Blank(demo.Form->imgSmall, i)) << "glyph " << i;
-  }
-  QIcon::setThemeName(theme);
-  QIcon::setFallbackThemeName(fallback);
 }
 
 TEST(DemoForm, StartsWithBlankGlyphsWhereNoIconThemeIsInstalled) {
