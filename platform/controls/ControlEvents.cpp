@@ -189,10 +189,13 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     if (Target == this) FontSetByQt();
     return false;
   case QEvent::ApplicationPaletteChange:
-    // System colours resolve through the palette; pick up the new one.
+    // System colours resolve through the palette; pick up the new one. A
+    // system colour's value changed, so the control hears of a new colour
+    // (a memo repaints its text area in it).
     if (Target == this) {
       ApplyColor();
       ApplyFont();
+      ColorChanged();
     }
     return false;
   default:

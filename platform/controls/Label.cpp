@@ -91,7 +91,14 @@ void TLabel::Paint() {
   }
   canvas->Brush()->SetStyle(bsClear);
   canvas->SetFont(*Font());
-  if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+  if (!Enabled()) {
+    canvas->Font()->SetColor(clGrayText);
+  } else {
+    // A transparent label's text stands on its parent. (Greyed text is
+    // meant to read as unavailable and keeps its colour.)
+    const TWinControl *parent = Parent();
+    canvas->SetBackdrop(FTransparent && parent ? parent->BackgroundColor() : BackgroundColor());
+  }
   DrawText(canvas, Caption(), r, DrawTextFlags());
 }
 

@@ -1,5 +1,6 @@
 // TColorCalendar: which day each cell shows, what each cell looks like on
 // screen, and which changes keep or reset the day tables.
+#include "ContrastSupport.h"
 #include "GuiTestSupport.h"
 #include "ProbeCalendar.h"
 
@@ -102,17 +103,24 @@ struct TPaintCase {
   bool Selected;
   // The colours the strip must hold exactly; clNone marks "the highlight".
   std::vector<TColor> Strip;
+  // What the number stands on: the day's fill, or what shows through it.
+  TColor Back;
 };
 
 TEST(ColorCalendarPaint, DayCellsByStyleAndSelection) {
   const TPaintCase cases[] = {
-      {"solid day", bsSolid, clYellow, false, {clYellow}},
-      {"solid selected day hides the highlight", bsSolid, clLime, true, {clLime}},
-      {"clear day shows the grid colour", bsClear, clRed, false, {clBlue}},
-      {"clear selected day shows the highlight", bsClear, clRed, true, {clHighlight}},
-      {"hatched day over the grid colour", bsDiagCross, clRed, false, {clRed, clBlue}},
-      {"hatched selected day over the highlight", bsHorizontal, clRed, true, {clRed, clHighlight}},
-      {"vertical hatching", bsVertical, clRed, false, {clRed, clBlue}},
+      {"solid day", bsSolid, clYellow, false, {clYellow}, clYellow},
+      {"solid selected day hides the highlight", bsSolid, clLime, true, {clLime}, clLime},
+      {"clear day shows the grid colour", bsClear, clRed, false, {clBlue}, clBlue},
+      {"clear selected day shows the highlight", bsClear, clRed, true, {clHighlight}, clHighlight},
+      {"hatched day over the grid colour", bsDiagCross, clRed, false, {clRed, clBlue}, clBlue},
+      {"hatched selected day over the highlight",
+       bsHorizontal,
+       clRed,
+       true,
+       {clRed, clHighlight},
+       clHighlight},
+      {"vertical hatching", bsVertical, clRed, false, {clRed, clBlue}, clBlue},
   };
   for (const TPaintCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -128,8 +136,13 @@ TEST(ColorCalendarPaint, DayCellsByStyleAndSelection) {
     const TRect cell = DayRect(calendar, 10);
     EXPECT_EQ(StripColours(image, cell), want)
         << "got " << Describe(StripColours(image, cell)) << " want " << Describe(want);
-    // The number is drawn in the menu text colour on top, whatever the style.
-    EXPECT_TRUE(HasTextColour(image, cell));
+    // The number is drawn on top, whatever the style, in the menu text
+    // colour where that reads on what it stands on (black on the grid's blue
+    // would not: it turns white there).
+    EXPECT_GE(TextContrast(image, AsQRect(cell), ColorToQColor(c.Back)), 4.5);
+    if (PixelContrast(ColorToQColor(clMenuText), ColorToQColor(c.Back)) >= 4.5) {
+      EXPECT_TRUE(HasTextColour(image, cell));
+    }
   }
 }
 
@@ -156,8 +169,9 @@ TEST(ColorCalendarPaint, HeaderAndBlankCellsInColorWhateverTheTables) {
   const TRect header = calendar->CellRect(3, 0);
   EXPECT_EQ(image.pixel(header.Left, header.Top + 5) | 0xFF000000u, Rgb(clBtnHighlight));
   EXPECT_EQ(image.pixel(header.Right - 1, header.Top + 5) | 0xFF000000u, Rgb(clBtnShadow));
-  // The day names are drawn in the menu text colour.
-  EXPECT_TRUE(HasTextColour(image, header));
+  // The day names read on the blue (black would not: they are white).
+  EXPECT_GE(TextContrast(image, AsQRect(header).adjusted(2, 2, -2, -2), ColorToQColor(clBlue)),
+            4.5);
 }
 
 TEST(ColorCalendarPaint, FocusRectangleMarksTheSelectedSolidDay) {
