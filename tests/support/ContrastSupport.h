@@ -184,7 +184,7 @@ inline void ExpectLook(const QImage &Image, const QString &Path, const QRect &Ma
   }
   const QImage kept(file);
   ASSERT_FALSE(kept.isNull()) << "no picture at " << file.toStdString();
-  const QImage now = masked(Image), then = kept.convertToFormat(QImage::Format_RGB32);
+  const QImage now = masked(Image), then = masked(kept);
   ASSERT_EQ(now.size(), then.size()) << file.toStdString();
   int differing = 0;
   QPoint first;

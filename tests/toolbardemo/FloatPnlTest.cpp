@@ -1,6 +1,7 @@
 // The toolbar panel: its events, visibility switch, caption strip, the list
 // of toolbars, and the docking step at each edge and floating.
 #include "ComboBox.h"
+#include "ContrastSupport.h"
 #include "Panel.h"
 #include "Screen.h"
 #include "SpeedButton.h"
@@ -447,7 +448,7 @@ TEST(FloatPnl, TheCaptionStripShowsOnlyWhileFloating) {
   EXPECT_NE(image.pixelColor(10, 20), strip) << "it ends above y = 20";
   // White letters where they read on the strip (4.5:1), else black ones.
   const QColor letters =
-      ContrastRatio(Qt::white, strip) >= 4.5 ? QColor(Qt::white) : QColor(Qt::black);
+      PixelContrast(Qt::white, strip) >= 4.5 ? QColor(Qt::white) : QColor(Qt::black);
   int white = 0;
   for (int x = 5; x < 100; ++x)
     for (int y = 5; y < 20; ++y) white += image.pixelColor(x, y) == letters;
