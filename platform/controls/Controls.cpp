@@ -252,6 +252,14 @@ void TControl::ApplyColor() {
   setAutoFillBackground(FColor != clNone);
 }
 
+void TControl::SystemColorsChanged() {
+  ApplyColor();
+  ApplyFont();
+  // A system colour's value changed: the control hears of a new colour (a
+  // memo repaints its text area in it).
+  ColorChanged();
+}
+
 TColor TControl::BackgroundColor() const {
   for (const TControl *c = this; c; c = c->Parent())
     if (c->FColor != clNone) return c->FColor;

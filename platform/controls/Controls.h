@@ -354,6 +354,9 @@ private:
   void FontSetByQt();
   void ApplyColor();
   void ApplyFont();
+  // The application palette changed: the palette roles and the colours
+  // that stand for system colours are set again.
+  void SystemColorsChanged();
   // Writes the text roles of Palette: the font colour, readable on
   // BackgroundColor.
   void SetTextRoles(QPalette &Palette) const;

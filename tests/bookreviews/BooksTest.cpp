@@ -1440,30 +1440,34 @@ TEST(Contrast, EveryTextReadsUnderEveryPalette) {
     const char *Name;
     QString Argument;
   } modes[] = {{"browsing", QString()}, {"editor mode", EditorModeCode()}};
+  // The desktop's theme is there when the window opens, or changes while it
+  // shows.
+  const char *whens[] = {"set before", "changed while showing"};
   for (const auto &palette : ContrastPalettes()) {
     for (const auto &mode : modes) {
-      SCOPED_TRACE(std::string(palette.Name) + ", " + mode.Name);
-      TScopedPalette scoped(palette.Palette);
-      TFormPtr form = CreateBookForm(table.Path(), mode.Argument);
-      ShowAndActivate(form.get());
-      // Second record: every navigator button is enabled.
-      form->Table1->Next();
-      form->DBMemo1->SetText(QStringLiteral("A memo's own text."));
-      QApplication::processEvents();
-      const QImage image = form->grab().toImage();
-      if (const QByteArray dump = qgetenv("LP_CONTRAST_DUMP"); !dump.isEmpty())
-        image.save(QString("%1/bookreviews-%2-%3.png")
-                       .arg(QString::fromUtf8(dump), palette.Name, mode.Name));
-      if (std::string(palette.Name) == "light") {
-        // The caption names the temporary directory.
-        const QRect caption(form->Panel1->mapTo(form.get(), QPoint(0, 0)), form->Panel1->size());
-        ExpectLook(image, QString("bookreviews/looks/%1.png").arg(mode.Name).replace(' ', '-'),
-                   caption.adjusted(form->DBNavigator->width() + 12, 2, -2, -2));
+      for (const std::string when : whens) {
+        SCOPED_TRACE(std::string(palette.Name) + ", " + mode.Name + ", " + when);
+        std::optional<TScopedPalette> scoped;
+        if (when == "set before") scoped.emplace(palette.Palette);
+        TFormPtr form = CreateBookForm(table.Path(), mode.Argument);
+        ShowAndActivate(form.get());
+        // Second record: every navigator button is enabled.
+        form->Table1->Next();
+        form->DBMemo1->SetText(QStringLiteral("A memo's own text."));
+        if (!scoped) scoped.emplace(palette.Palette);
+        QApplication::processEvents();
+        const QImage image = form->grab().toImage();
+        if (std::string(palette.Name) == "light") {
+          // The caption names the temporary directory.
+          const QRect caption(form->Panel1->mapTo(form.get(), QPoint(0, 0)), form->Panel1->size());
+          ExpectLook(image, QString("bookreviews/looks/%1.png").arg(mode.Name).replace(' ', '-'),
+                     caption.adjusted(form->DBNavigator->width() + 12, 2, -2, -2));
+        }
+        for (const TTextArea &text : BookTextAreas(form.get()))
+          EXPECT_GE(TextContrast(image, text.Area), 4.5)
+              << text.Name << " at " << text.Area.x() << "," << text.Area.y() << " "
+              << text.Area.width() << "x" << text.Area.height();
       }
-      for (const TTextArea &text : BookTextAreas(form.get()))
-        EXPECT_GE(TextContrast(image, text.Area), 4.5)
-            << text.Name << " at " << text.Area.x() << "," << text.Area.y() << " "
-            << text.Area.width() << "x" << text.Area.height();
     }
   }
 }
