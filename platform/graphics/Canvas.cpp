@@ -43,7 +43,6 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::BeginPaint(QPainter *Painter) {
   FPainter = Painter;
-  FBackdrop = clNone;
   if (FPainter) FPainter->setBrushOrigin(0, 0);
 }
 

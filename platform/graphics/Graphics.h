@@ -260,9 +260,9 @@ public:
   TColor Pixel(int X, int Y) const;
 
   // What lies behind text drawn on a non-solid brush (a label's or a grid's
-  // colour), or clNone when the canvas does not know. Text is painted in
-  // TextColor(). Binding the canvas (BeginPaint) forgets it: a control's
-  // paint sets it where its text is meant to be read, and decorations
+  // colour), or clNone (the default) when the canvas does not know. Text is
+  // painted in TextColor(). A control's canvas starts each paint with none:
+  // the paint sets it where its text is meant to be read, and decorations
   // drawn before (an embossed copy of a caption) keep their own colours.
   TColor Backdrop() const { return FBackdrop; }
   void SetBackdrop(TColor Value) { FBackdrop = Value; }
