@@ -412,59 +412,41 @@ TEST(ColorCalendarRepaint, ABrushStyleAloneShowsAtTheNextRepaint) {
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Contrast: each day number against its solid fill, on pixels, under the
+// Contrast: each day number against what it stands on (its solid fill, or
+// the grid's colour through a clear or hatched day), on pixels, under the
 // light, a dark and a high-contrast palette.
 
-namespace {
-double Luminance(QColor c) {
-  auto channel = [](double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(QColor a, QColor b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QPalette TextOn(QColor Text, QColor Back) {
-  QPalette p = QApplication::palette();
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    p.setColor(role, Text);
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    p.setColor(role, Back);
-  return p;
-}
-} // namespace
-
 TEST(ColorCalendarContrast, DayNumbersReadOnTheirFillsUnderEveryPalette) {
-  const QPalette light = QApplication::palette();
+  // Day, colour, style; days 1 and 9 keep the yellow base. The hatches are
+  // red, which reads at 2.1:1 on the blue: only a readable number passes.
   const struct {
-    const char *Name;
-    QPalette Palette;
-  } palettes[] = {{"light", light},
-                  {"dark", TextOn(QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b))},
-                  {"high contrast", TextOn(Qt::white, Qt::black)}};
-  for (const auto &palette : palettes) {
+    int Day;
+    TColor Color;
+    TBrushStyle Style;
+  } days[] = {{2, clAqua, bsSolid},   {3, clWhite, bsSolid}, {4, clNavy, bsSolid},
+              {5, clMaroon, bsSolid}, {6, clRed, bsClear},   {7, clRed, bsDiagCross},
+              {8, clRed, bsVertical}};
+  for (const auto &palette : ContrastPalettes()) {
     SCOPED_TRACE(palette.Name);
-    QApplication::setPalette(palette.Palette);
+    TScopedPalette scoped(palette.Palette);
     THostedCalendar host(425, 199, 2024, 9, 17);
     TProbeCalendar *calendar = host.Calendar;
     calendar->SetColor(clBlue);
     calendar->SetBaseColor(clYellow);
-    for (auto [day, colour] : {std::pair{2, clAqua}, {3, clWhite}, {4, clNavy}, {5, clMaroon}})
-      calendar->SetDayColor(day, colour);
+    for (const auto &d : days) {
+      calendar->SetDayColor(d.Day, d.Color);
+      calendar->SetDayBrushStyle(d.Day, d.Style);
+    }
     const QImage image = calendar->grab().toImage();
     for (int day = 1; day <= 9; ++day) {
       const TRect cell = DayRect(calendar, day);
-      const QColor fill = image.pixelColor(cell.Left + 3, cell.Top + 3);
-      double best = 1;
-      for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
-        for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
-          best = std::max(best, Contrast(image.pixelColor(x, y), fill));
-      EXPECT_GE(best, 4.5) << "day " << day << " on " << fill.name().toStdString();
+      const QRect inside = AsQRect(cell).adjusted(1, 1, -1, -1);
+      // A solid fill covers the cell; through a clear or hatched day the
+      // grid's blue shows.
+      const bool solid = calendar->DayBrushStyles(day) == bsSolid;
+      const QColor back = solid ? image.pixelColor(cell.Left + 3, cell.Top + 3) : QColor(Qt::blue);
+      EXPECT_GE(TextContrast(image, inside, back), 4.5)
+          << "day " << day << " on " << back.name().toStdString();
     }
   }
-  QApplication::setPalette(light);
 }
