@@ -77,6 +77,14 @@ lp_wait_for() {
   return 1
 }
 
+# lp_wait_popup PID [TIMEOUT_S]: prints the id of PID's visible popup menu (a
+# window the window manager does not frame: override-redirect), so that a key
+# meant for the menu is sent only once the menu is there to take it.
+lp_wait_popup() {
+  lp_is_popup() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+  lp_wait_for "$1" "${2:-15}" lp_is_popup
+}
+
 # lp_wait_window PID [TIMEOUT_S]: prints the id of PID's first visible window.
 lp_wait_window() {
   lp_wait_for "$1" "${2:-30}" true

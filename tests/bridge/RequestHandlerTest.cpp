@@ -121,9 +121,9 @@ TEST(RequestHandler, RefusalsOfMethodCarryAllow) {
   TScriptedInvoker invoker;
   TRequestHandler handler(invoker, 1024);
   const TReply reply = Exchange(handler, {"", "DELETE", "/", "", {}, "", 405, "", 0});
-  EXPECT_NE(
-      std::find(reply.Headers.begin(), reply.Headers.end(), detail::THeaderField("Allow", "GET, HEAD")),
-      reply.Headers.end());
+  EXPECT_NE(std::find(reply.Headers.begin(), reply.Headers.end(),
+                      detail::THeaderField("Allow", "GET, HEAD")),
+            reply.Headers.end());
 }
 
 TEST(RequestHandler, ExposesOnlyTheListedClasses) {

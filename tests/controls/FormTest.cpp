@@ -18,8 +18,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -698,7 +698,6 @@ TEST(StaleFocus, AFocusedControlThatDiesIsForgotten) {
     delete s.Other;
   }
 }
-
 
 // The screen's fonts name each family once, by its plain name: Qt tags a
 // family that several foundries supply ("Nimbus Sans [UKWN]").

@@ -93,7 +93,7 @@ image1() { echo $((ox + sx + 323 + 30)) $((oy + sy + 124 + 20)); }
 menu() {
   read -r mx my < <(image1)
   xdotool mousemove --sync "$mx" "$my" click 3
-  sleep 0.4
+  lp_wait_popup "$pid" >/dev/null || fail "no popup menu on a right click"
   xdotool key "$1"
 }
 

@@ -75,7 +75,7 @@ first_start Confirm Return "$code"
 [ -f "$db" ] || fail "editor: accepting the offer made no table at $db"
 # A box over the review window is centred too.
 xdotool mousemove --sync $((ox + 400)) $((oy + 20)) click 3
-sleep 0.3
+lp_wait_popup "$pid" >/dev/null || fail "no popup menu on a right click"
 xdotool key --clearmodifiers w
 box=$(wait_titled "$pid" Information) || fail "no information box from the popup menu"
 expect_centred "$box" "the information box over the review window"

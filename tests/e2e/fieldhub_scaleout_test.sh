@@ -55,12 +55,14 @@ base=$NGINX_BASE
 fh_check_calls "$base"
 
 # load METHOD PATH OUT: a bounded wrk run in the background that checks every
-# answer against the page of name=John+Smith&age=42.
+# answer against the page of name=John+Smith&age=42. An answer may take
+# seconds on a loaded machine with the sanitizer build (wrk's own limit is
+# 2 s); a request left without an answer still counts as a socket error.
 printf 'name=John+Smith&age=42' >form
 fh_page 'name: John Smith' 'age: 42' >expected
 load() {
   BENCH_METHOD=$1 BENCH_PATH=$2 BENCH_FORM=form BENCH_EXPECTED=expected \
-    wrk -t1 -c6 -d8s -s "$LP_SOURCE_DIR/bench/bridge/check.lua" "$base" >"$3" 2>&1 &
+    wrk -t1 -c6 -d8s --timeout 20s -s "$LP_SOURCE_DIR/bench/bridge/check.lua" "$base" >"$3" 2>&1 &
   LOAD_PIDS+=("$!")
 }
 LOAD_PIDS=()

@@ -7,7 +7,9 @@
 #
 # Installs into this machine, so it needs root and takes a machine-wide lock
 # (other checkouts may run the same test). Packages of these names that were
-# installed before the test are left alone: the test refuses to run.
+# installed before the test are left alone: the test refuses to run. What it
+# installs it lists in a state file first, so that packages left behind by a
+# run that was killed before its clean-up are purged by the next run.
 set -euo pipefail
 source "$LP_SOURCE_DIR/scripts/xsession.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -19,6 +21,24 @@ fi
 exec 9>/var/lock/legacyport-deb-test.lock
 flock -w 1100 9 || fail "another package test holds /var/lock/legacyport-deb-test.lock"
 
+# is_installed PACKAGE: dpkg holds PACKAGE as installed (a purged package it
+# still knows reads "not-installed").
+is_installed() {
+  [ "$(dpkg-query -W -f '${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+purge() {
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 "$@" >/dev/null
+}
+state=/var/lib/legacyport-deb-test/installed
+if [ -s "$state" ]; then
+  mapfile -t leftover <"$state"
+  echo "purging what an interrupted earlier run installed: ${leftover[*]}" >&2
+  left=()
+  for package in "${leftover[@]}"; do is_installed "$package" && left+=("$package"); done
+  [ ${#left[@]} -eq 0 ] || purge "${left[@]}" || fail "could not purge ${left[*]}"
+fi
+rm -f "$state"
+
 work=$(mktemp -d)
 chmod 755 "$work"
 packages=()
@@ -29,12 +49,12 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   lp_stop_x
   if $installed; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
-      "${packages[@]}" >/dev/null 2>&1 || true
+    purge "${packages[@]}" 2>/dev/null && rm -f "$state"
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$LP_BUILD_DIR/CMakeCache.txt")
 "$LP_SOURCE_DIR/scripts/package" "$work/debs" >/dev/null || fail "scripts/package failed"
@@ -45,11 +65,13 @@ for expected in "liblegacyport$version" liblegacyport-dev bookreviews calendarde
   [[ " ${packages[*]} " == *" $expected "* ]] || fail "no $expected package among ${packages[*]}"
 done
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q installed; then
+  if is_installed "$package"; then
     fail "$package is installed already; remove it first (apt-get purge $package)"
   fi
 done
 
+mkdir -p "$(dirname "$state")"
+printf '%s\n' "${packages[@]}" >"$state"
 installed=true
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   -o DPkg::Lock::Timeout=600 "$work"/debs/*.deb >/dev/null || fail "apt-get install failed"
@@ -86,8 +108,10 @@ response=$(clean AUTOMATION_REGISTRY="$AUTOMATION_REGISTRY" autobridge call fiel
   DoPost --request 'name=Ann+Example') || fail "autobridge call failed"
 grep -q "Ann Example" <<<"$response" || fail "the page lacks the field's value: $response"
 
-lp_start_x 1024x768
-calendardemo &
+# The X server and window manager outlive a killed test: they must not hold
+# the lock, or the next run waits for them.
+lp_start_x 1024x768 9>&-
+calendardemo 9>&- &
 pids+=($!)
 lp_wait_window "${pids[-1]}" 60 >/dev/null || fail "calendardemo showed no window"
 kill "${pids[-1]}"
@@ -103,7 +127,7 @@ as_user() {
     env PATH=/usr/bin:/bin HOME="$userhome" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$userhome/run" "$@"
 }
 (as_user tomeview sample "$datadir" >/dev/null) || fail "tomeview sample failed"
-(as_user bookreviews) &
+(as_user bookreviews) 9>&- &
 pids+=($!)
 lp_wait_window "${pids[-1]}" 60 >/dev/null || fail "bookreviews showed no window"
 for i in $(seq 150); do
@@ -123,12 +147,10 @@ cmake --build "$work/consumer" >/dev/null || fail "the consumer does not build"
 
 # Purged, nothing of them is left.
 installed=false
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
-  "${packages[@]}" >/dev/null || fail "apt-get purge failed"
+purge "${packages[@]}" || fail "apt-get purge failed"
+rm -f "$state"
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q installed; then
-    fail "$package is still installed"
-  fi
+  if is_installed "$package"; then fail "$package is still installed"; fi
 done
 while read -r path; do
   [ -d "$path" ] && continue
