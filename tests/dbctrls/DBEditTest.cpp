@@ -42,6 +42,20 @@ protected:
   }
 };
 
+// A one-record table of one required text field, "Title", holding "Stored",
+// with its field and a data source on it (not yet open).
+void BindTitleTable(TMemoryTable &Data, TMemoryEngine &Engine, TTable *Table, TStringField *Title,
+                    TDataSource *Source) {
+  Data.Defs = {{"Title", ftString, 64, true}};
+  Data.Rows = {{std::string("Stored")}};
+  Table->SetEngine(&Engine);
+  Table->SetTableName("tomeview.db");
+  Title->SetFieldName("Title");
+  Title->SetSize(64);
+  Title->SetDataSet(Table);
+  Source->SetDataSet(Table);
+}
+
 // A shown form with one data-aware box on a one-record in-memory table.
 struct TBoxFixture : ::testing::Test {
   TMemoryTable Data;
@@ -55,14 +69,7 @@ struct TBoxFixture : ::testing::Test {
   TErrorLog Errors;
 
   void SetUp() override {
-    Data.Defs = {{"Title", ftString, 64, true}};
-    Data.Rows = {{std::string("Stored")}};
-    Table->SetEngine(&Engine);
-    Table->SetTableName("tomeview.db");
-    Title->SetFieldName("Title");
-    Title->SetSize(64);
-    Title->SetDataSet(Table);
-    Source->SetDataSet(Table);
+    BindTitleTable(Data, Engine, Table, Title, Source);
     for (TDBEdit *e : {static_cast<TDBEdit *>(Edit), Other}) {
       e->SetParent(&Form);
       e->SetDataSource(Source);
@@ -229,14 +236,7 @@ struct TFieldBoxHost {
   TLabel *Label = new TLabel(&Form);
 
   explicit TFieldBoxHost(bool Memo) {
-    Data.Defs = {{"Title", ftString, 64, true}};
-    Data.Rows = {{std::string("Stored")}};
-    Table->SetEngine(&Engine);
-    Table->SetTableName("tomeview.db");
-    Title->SetFieldName("Title");
-    Title->SetSize(64);
-    Title->SetDataSet(Table);
-    Source->SetDataSet(Table);
+    BindTitleTable(Data, Engine, Table, Title, Source);
     auto bind = [&](auto *box) {
       box->SetDataSource(Source);
       box->SetDataField("Title");
