@@ -94,12 +94,16 @@ void TLabel::Paint() {
   if (!Enabled()) {
     canvas->Font()->SetColor(clGrayText);
   } else {
-    // A transparent label's text stands on its parent. (Greyed text is
-    // meant to read as unavailable and keeps its colour.)
-    const TWinControl *parent = Parent();
-    canvas->SetBackdrop(FTransparent && parent ? parent->BackgroundColor() : BackgroundColor());
+    // (Greyed text is meant to read as unavailable and keeps its colour.)
+    canvas->SetBackdrop(TextBackdrop());
   }
   DrawText(canvas, Caption(), r, DrawTextFlags());
+}
+
+TColor TLabel::TextBackdrop() const {
+  // A transparent label's text stands on its parent.
+  const TWinControl *parent = Parent();
+  return FTransparent && parent ? parent->BackgroundColor() : BackgroundColor();
 }
 
 void TLabel::Loaded() {

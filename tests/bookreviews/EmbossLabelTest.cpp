@@ -65,13 +65,15 @@ protected:
     TCanvas *canvas = Canvas();
     canvas->Brush()->SetStyle(bsClear);
     canvas->SetFont(*Font());
+    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
     TRect r = ClientRect();
     DrawText(canvas, Caption(), r, DrawTextFlags());
   }
 };
 
 // Shade labels for the two copies (shift D: silver at -D, black at +D; none
-// for D = 0), then the label's own text; Text adjusts the last one.
+// for D = 0), then the label's own text (a shade too when embossed); Text
+// adjusts the last one.
 void PlainScene(TWinControl *Host, int D, const String &CopyCaption = kCaption,
                 const String &Caption = kCaption,
                 const std::function<void(TLabel *)> &Text = nullptr) {
@@ -85,7 +87,8 @@ void PlainScene(TWinControl *Host, int D, const String &CopyCaption = kCaption,
       copy->Font()->SetColor(colour);
     }
   }
-  auto *text = new TLabel(Host);
+  // Embossed, the text keeps its colour as the shades do.
+  TLabel *text = D != 0 ? new TShadeLabel(Host) : new TLabel(Host);
   text->SetParent(Host);
   Dress(text, Caption, kPlace);
   text->SetTransparent(true);
