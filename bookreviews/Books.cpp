@@ -9,7 +9,9 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "Fields.h"
+#include "FindReview.h"
 #include "Image.h"
+#include "Isbn.h"
 #include "Label.h"
 #include "OpenDialog.h"
 #include "Panel.h"
@@ -18,16 +20,20 @@
 #include "PopupMenu.h"
 #include "RadioGroup.h"
 #include "ReviewRecord.h"
+#include "ScopedValue.h"
 #include "ScrollBox.h"
 #include "SplashFm.h"
 #include "SysUtils.h"
 #include "TableLocation.h"
 #include "TomeSchema.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +59,46 @@ String ReviewerCaption() {
   if (!name.isEmpty() && name[0] != u'&') name.prepend(u'&');
   return name + QStringLiteral(" (aka ") + nickname + QStringLiteral(")...");
 }
+
+// The dialog's filter: the bitmap files first, then every picture format the
+// image reader decodes (PNG, JPEG, GIF, BMP, ... as the installed plug-ins
+// allow), then any file: a picture whose name misstates its format still
+// loads, because the field goes by the bytes, not the name.
+String CoverFilter() {
+  QStringList patterns;
+  for (const QByteArray &format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+  patterns.removeDuplicates();
+  return QStringLiteral("bitmap files|*.bmp|picture files|") + patterns.join(u';') +
+         QStringLiteral("|all files|*");
+}
+
+// How long the find's index may take to build before its progress box shows.
+constexpr int kIndexProgressDelayMs = 500; // Qt's usual wait
+int gIndexProgressDelayMs = kIndexProgressDelayMs;
+
+// Shows how far the indexing of a big table has come, over the window it
+// blocks; Cancel stops it. The box appears only when the work takes a while.
+class TIndexProgressBox {
+public:
+  explicit TIndexProgressBox(QWidget *Window) : FWindow(Window) {}
+
+  bool operator()(std::int64_t Done, std::int64_t Total) {
+    if (!FDialog) {
+      FDialog = std::make_unique<QProgressDialog>(QStringLiteral("Indexing the reviews..."),
+                                                  QStringLiteral("Cancel"), 0, 1000, FWindow);
+      FDialog->setWindowTitle(QStringLiteral("Find"));
+      FDialog->setWindowModality(Qt::WindowModal);
+      FDialog->setMinimumDuration(gIndexProgressDelayMs);
+    }
+    FDialog->setValue(Total > 0 ? static_cast<int>(Done * 1000 / Total) : 0);
+    return !FDialog->wasCanceled();
+  }
+
+private:
+  QWidget *FWindow;
+  std::unique_ptr<QProgressDialog> FDialog;
+};
 
 // The information box; its lines are separated by a lone carriage return.
 void ShowInformation(const String &Text) {
@@ -166,6 +212,10 @@ TBookStartup ProcessStartup() {
   return TBookStartup{argument, QCoreApplication::applicationFilePath()};
 }
 
+void SetIndexProgressDelayForTesting(int Ms) {
+  gIndexProgressDelayMs = Ms < 0 ? kIndexProgressDelayMs : Ms;
+}
+
 void SetProcessStartupForTesting(const TBookStartup *Value) {
   if (Value)
     gStartupOverride = *Value;
@@ -192,6 +242,8 @@ TBookForm::TBookForm(TComponent *AOwner) : TForm(AOwner) {
   CreateFields();
   OnCreate = Bind(this, &TBookForm::FormCreate);
   OnCloseQuery = Bind(this, &TBookForm::FormCloseQuery);
+  SetKeyPreview(true);
+  OnKeyDown = Bind(this, &TBookForm::FormKeyDown);
 }
 
 TBookForm::~TBookForm() = default;
@@ -216,14 +268,30 @@ void TBookForm::CreateComponents() {
                            &TBookForm::TomeviewontheWWW1Click);
   N1 = item("N1", QStringLiteral("-"), nullptr);
   Reviewer1 = item("Reviewer1", ReviewerCaption(), &TBookForm::Reviewer1Click);
+  N2 = item("N2", QStringLiteral("-"), nullptr);
+  Find1 = item("Find1", QStringLiteral("&Find...\tCtrl+F"), &TBookForm::Find1Click);
 
   // The data-access components come before the controls bound to them.
   Table1 = new TTable(this);
   Table1->SetName(QStringLiteral("Table1"));
   Table1->SetTableName(QStringLiteral("tomeview.db"));
   Table1->SetExclusive(true);
-  Table1->AfterOpen = Table1->AfterCancel = Table1->AfterDelete =
-      Bind(this, &TBookForm::Table1After);
+  Table1->AfterOpen = Table1->AfterCancel = Bind(this, &TBookForm::Table1After);
+  // The find's index follows every change of the table: a post re-reads one
+  // record into it, anything that may change the order starts it afresh.
+  FReviewIndex = std::make_unique<TReviewIndex>(Table1);
+  Table1->AfterDelete = [this](TDataSet *DataSet) {
+    FReviewIndex->Reset();
+    Table1After(DataSet);
+  };
+  Table1->AfterRefresh = Table1->AfterClose = [this](TDataSet *) { FReviewIndex->Reset(); };
+  Table1->AfterPost = [this](TDataSet *) {
+    FReviewIndex->Posted();
+    // News that arrived during the edit, now that the dataset is at rest.
+    if (FChangesPending) QTimer::singleShot(0, this, [this] { TakeChanges(); });
+  };
+  Table1->AfterEdit = [this](TDataSet *) { FIsbnAsRead = Table1ISBN->AsString(); };
+  Table1->BeforePost = Bind(this, &TBookForm::Table1BeforePost);
   DataSource1 = new TDataSource(this);
   DataSource1->SetName(QStringLiteral("DataSource1"));
   DataSource1->SetDataSet(Table1);
@@ -364,7 +432,7 @@ void TBookForm::CreateComponents() {
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName(QStringLiteral("OpenDialog1"));
   OpenDialog1->SetTitle(QStringLiteral("Book Cover Bitmap"));
-  OpenDialog1->SetFilter(QStringLiteral("bitmap files|*.bmp"));
+  OpenDialog1->SetFilter(CoverFilter());
   OpenDialog1->SetDefaultExt(QStringLiteral("BMP"));
 
   // Shift+F10 or the Menu key reaches the menu from every control that has
@@ -523,9 +591,14 @@ void TBookForm::WatchChanges() {
 }
 
 void TBookForm::TakeChanges() {
+  // The connection is busy reading for the index; UseIndex comes back here.
+  if (FIndexBusy) return;
   auto *cursor = Table1->Active() ? dynamic_cast<lp::TPgCursor *>(Table1->Handle()) : nullptr;
   if (!cursor) return;
-  if (cursor->TakeChanges()) FChangesPending = true;
+  if (cursor->TakeChanges()) {
+    FChangesPending = true;
+    FReviewIndex->Reset();
+  }
   WatchChanges(); // a connection that broke is watched no more
   if (!FChangesPending || Table1->State() != dsBrowse) return;
   FChangesPending = false;
@@ -602,4 +675,98 @@ void TBookForm::TomeviewontheWWW1Click(TObject *) {
   ShowInformation(QStringLiteral("The latest updates of this database can be seen on the web at") +
                   cr + QString::fromUtf8(UpdatesAddress()) + cr +
                   QStringLiteral("where you find the screenshots of all book reviews."));
+}
+
+// ---------------------------------------------------------------------------
+// Finding and ISBN checks
+
+void TBookForm::UseIndex(const std::function<void(const TIndexProgress &)> &Use) {
+  TakeChanges();
+  {
+    TScopedValue<bool> busy(FIndexBusy, true);
+    TIndexProgressBox progress(this);
+    Use(std::ref(progress));
+  }
+  // News that came in with the index's read (libpq keeps it without the
+  // socket waking anyone) or was held back meanwhile.
+  QTimer::singleShot(0, this, [this] { TakeChanges(); });
+}
+
+void TBookForm::GoToRecord(std::int64_t Index) {
+  const std::int64_t here = Table1->RecNo() - 1;
+  if (Index != here) Table1->MoveBy(static_cast<int>(Index - here));
+  UpdateDataOnScreen();
+}
+
+void TBookForm::Find1Click(TObject *) {
+  String text = FFindText;
+  if (!InputQuery(QStringLiteral("Find"),
+                  QStringLiteral("Find the review whose title, author, ISBN or publisher holds:"),
+                  text))
+    return;
+  FFindText = text;
+  FindAgain(true);
+}
+
+bool TBookForm::FindAgain(bool Forward) {
+  if (FFindText.trimmed().isEmpty()) {
+    String text;
+    if (!InputQuery(QStringLiteral("Find"),
+                    QStringLiteral("Find the review whose title, author, ISBN or publisher holds:"),
+                    text) ||
+        text.trimmed().isEmpty())
+      return false;
+    FFindText = text;
+  }
+  Table1->CheckActive();
+  std::int64_t found = -1;
+  UseIndex([&](const TIndexProgress &Progress) {
+    found = FReviewIndex->Find(FFindText, Table1->RecNo() - 1, Forward, Progress);
+  });
+  if (found < 0) {
+    ShowInformation(QStringLiteral("No review holds \"%1\".").arg(FFindText));
+    return false;
+  }
+  GoToRecord(found);
+  return true;
+}
+
+void TBookForm::FormKeyDown(TObject *, Word &Key, TShiftState Shift) {
+  const TShiftState mods = Shift & (ssShift | ssAlt | ssCtrl);
+  constexpr Word vkF3 = VK_F1 + 2;
+  if (Key == 'F' && mods == ssCtrl) {
+    Key = 0;
+    Find1Click(this);
+  } else if (Key == vkF3 && (mods == 0 || mods == ssShift)) {
+    Key = 0;
+    FindAgain(mods == 0);
+  }
+}
+
+void TBookForm::Table1BeforePost(TDataSet *) {
+  const String isbn = Table1ISBN->AsString();
+  const bool editing = Table1->State() == dsEdit;
+  if (editing && isbn == FIsbnAsRead) return;
+  const String cr(u'\r');
+  QStringList problems;
+  if (IsbnCheck(isbn) == icBadCheckDigit)
+    problems << QStringLiteral("The check digit of the ISBN \"%1\" is wrong.").arg(isbn);
+  std::vector<std::int64_t> same;
+  UseIndex([&](const TIndexProgress &Progress) {
+    same = FReviewIndex->SameIsbn(isbn, editing ? Table1->RecNo() - 1 : -1, Progress);
+  });
+  constexpr std::size_t kNamed = 3;
+  for (std::size_t i = 0; i < same.size() && i < kNamed; ++i)
+    problems << QStringLiteral("Review %1, \"%2\", already has the ISBN \"%3\".")
+                    .arg(same[i] + 1)
+                    .arg(FReviewIndex->Text(same[i], "Title"), FReviewIndex->Text(same[i], "ISBN"));
+  if (same.size() > kNamed)
+    problems << QStringLiteral("%1 more reviews have it too.").arg(same.size() - kNamed);
+  if (problems.isEmpty()) return;
+  if (MessageDlg(problems.join(cr) + cr + cr +
+                     QStringLiteral("Post this review anyway? No goes back to it."),
+                 mtWarning, mbYes | mbNo, 0) == mrYes)
+    return;
+  if (isVisible() && EditISBN->CanFocus()) EditISBN->SetFocus();
+  Abort();
 }

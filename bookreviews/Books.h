@@ -7,6 +7,8 @@
 #include "Form.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QSocketNotifier;
 namespace lp {
@@ -34,6 +36,8 @@ class TTable;
 } // namespace lp
 using namespace lp;
 
+class TReviewIndex;
+
 // The number of Table's current record as its engine numbers it: the sequence
 // number when the engine keeps sequence numbers (numbering kind 1), the
 // physical record number when it keeps physical numbers (kind 0), 0 when it
@@ -57,6 +61,10 @@ TBookStartup ProcessStartup();
 // Tests only: makes ProcessStartup return Value until called with null.
 // Value is copied.
 void SetProcessStartupForTesting(const TBookStartup *Value);
+// Tests only: the find index's progress box shows once its build has taken Ms
+// milliseconds (0: at its first report); a negative Ms restores the usual
+// half second.
+void SetIndexProgressDelayForTesting(int Ms);
 
 // The book review window. Owns every component below (they are deleted with
 // the form); the layout, fonts, tab order and bindings are made by the
@@ -86,6 +94,8 @@ public:
   TMenuItem *TomeviewontheWWW1;
   TMenuItem *N1;
   TMenuItem *Reviewer1;
+  TMenuItem *N2;
+  TMenuItem *Find1;
   TPanel *Panel1;
   TDBNavigator *DBNavigator;
   TPanel *Panel2;
@@ -160,6 +170,28 @@ public:
   // Where the database's latest updates are published, in an information box.
   void TomeviewontheWWW1Click(TObject *Sender);
 
+  // Ctrl+F or the menu's Find...: asks for a text (the last one offered) and
+  // moves to the next review whose Title, Author, ISBN or Publisher holds
+  // it, letter case and accents ignored, wrapping past the last review. A
+  // cancelled question does nothing; a text no review holds is said in an
+  // information box and the window stays where it was. Moving posts an edited
+  // record as any move does; the find itself writes nothing.
+  void Find1Click(TObject *Sender);
+  // The next (Forward) or previous review holding the text of the last find;
+  // asks for a text as Find1Click does when there was none. Returns whether
+  // one was found.
+  bool FindAgain(bool Forward);
+  // Ctrl+F finds, F3 finds the next and Shift+F3 the previous review; other
+  // keys go on to the focused control.
+  void FormKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
+  // Before a new or changed ISBN is stored: a check digit that does not fit
+  // an ISBN-10 or ISBN-13, or an ISBN another review holds (hyphens and
+  // spaces ignored; named by record number and title), is shown in a warning
+  // that asks whether to post anyway. Yes posts; No calls the post off
+  // (EAbort) and leaves the record in editing with the focus on the ISBN.
+  // An ISBN left as it was read is not asked about again.
+  void Table1BeforePost(TDataSet *DataSet);
+
   // The re-entrancy counter: 0 in editor mode and 1 in read-only mode at rest.
   std::int16_t UpdateLock() const { return FUpdateLock; }
 
@@ -177,11 +209,31 @@ private:
   // action reconnects and watching resumes); TakeChanges refreshes the table
   // (the current review stays current) and the display. While a review is
   // being edited the news waits until the edit ends, so typing is never
-  // disturbed.
+  // disturbed; the find's index is dropped at once all the same, so that a
+  // find or an ISBN check made meanwhile reads the records afresh. A find and
+  // an ISBN check take the news first, in case it has not been handled yet.
   void WatchChanges();
   void TakeChanges();
 
+  // Runs Use, a find or an ISBN check, with other users' news taken first
+  // (the index is dropped if there is any) and a progress box for Use to pass
+  // on while it builds the index. The box's event loop runs during the build
+  // while the table's connection is busy with the read, so news waits until
+  // Use is done and is taken from the event loop afterwards. What Use throws
+  // propagates.
+  using TIndexProgress = std::function<bool(std::int64_t Done, std::int64_t Total)>;
+  void UseIndex(const std::function<void(const TIndexProgress &)> &Use);
+  // Moves to the record at Index (0-based) and shows it.
+  void GoToRecord(std::int64_t Index);
+
   std::int16_t FUpdateLock = 0;
+  // The searchable texts of the open table, built on the first find or ISBN
+  // check.
+  std::unique_ptr<TReviewIndex> FReviewIndex;
+  String FFindText;
+  // The ISBN of the record being edited as it was read.
+  String FIsbnAsRead;
   QSocketNotifier *FChangeNotifier = nullptr;
   bool FChangesPending = false;
+  bool FIndexBusy = false; // UseIndex is running
 };

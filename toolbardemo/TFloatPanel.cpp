@@ -400,7 +400,7 @@ void TFloatPnl::DrawOutline(const TRect &R) {
 }
 
 void TFloatPnl::DockToolbar(int X, int Y) {
-  const TPoint cursor = CursorPos();
+  const TPoint cursor = DragCursor();
   if (!FHostControl) FHostControl = Parent();
   DrawOutline(Rect(0, 0, 0, 0));
   // A toolbar that never had a parent has no host: nothing to dock at.
@@ -679,7 +679,7 @@ void TFloatPnl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   // A drag whose end never reached us (its release went elsewhere) ends
   // here at the latest; the new press starts from where the toolbar is.
   CancelDrag();
-  const TPoint cursor = CursorPos();
+  const TPoint cursor = DragCursor();
   FPressX = X;
   FPressY = Y;
   FDropPos = PlacedAt();
@@ -693,7 +693,7 @@ void TFloatPnl::MouseMove(TShiftState Shift, int X, int Y) {
   // The base's handling (OnMouseMove) is left out on purpose, whatever the
   // shift state: the toolbar's surface is a drag handle and nothing else.
   if (Shift != ssLeft || !FDragging) return;
-  const TPoint cursor = CursorPos();
+  const TPoint cursor = DragCursor();
   FDropPos = dpFloat;
   if (!FHostControl) FHostControl = Parent();
   if (FHostControl) {
@@ -726,6 +726,31 @@ void TFloatPnl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   }
   DockToolbar(X, Y);
   TCustomPanel::MouseUp(Button, Shift, X, Y);
+}
+
+bool TFloatPnl::event(QEvent *Event) {
+  switch (Event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseMove: {
+    // The event carries the pointer's place as the window system reported
+    // it; asking the window system again costs a round trip at every move
+    // of a drag, and answers with where the pointer has gone since.
+    const QPoint p = static_cast<QMouseEvent *>(Event)->globalPosition().toPoint();
+    const std::optional<TPoint> outer = std::exchange(FEventCursor, TPoint{p.x(), p.y()});
+    QPointer<TFloatPnl> alive(this);
+    const bool result = TCustomPanel::event(Event);
+    if (alive) FEventCursor = outer;
+    return result;
+  }
+  default:
+    return TCustomPanel::event(Event);
+  }
+}
+
+TPoint TFloatPnl::DragCursor() const {
+  return FEventCursor ? *FEventCursor : CursorPos();
 }
 
 void TFloatPnl::WatchScreen(QScreen *Watched) {

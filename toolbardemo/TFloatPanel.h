@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QScreen;
@@ -198,6 +199,8 @@ public:
 protected:
   void Loaded() override;
   void Paint() override;
+  // Notes where the pointer was at each mouse event while it is handled.
+  bool event(QEvent *Event) override;
 
   // Any button: remembers (X, Y) as PressX/PressY and shows the outline at
   // the toolbar's own screen place, in the shape DropPos gives it.
@@ -244,6 +247,9 @@ private:
   // Where the toolbar sits now, read from its parent: the edge of its dock
   // panel, dpFloat in its floating window, else DropPos.
   TDropPosition PlacedAt() const;
+  // Where the pointer is for a drag's step: where it was at the mouse event
+  // being handled, else where the window system says it is now.
+  TPoint DragCursor() const;
   // Starts watching for what may end the drag of a press with Button early.
   void BeginDrag(TMouseButton Button);
   // Ends the drag's watch on the application's events.
@@ -258,6 +264,8 @@ private:
   Qt::MouseButton FDragButton = Qt::NoButton;
 
   TRect FLastOutline;
+  // The screen position of the mouse event being handled, if one is.
+  std::optional<TPoint> FEventCursor;
   // The controls of the last build, in creation order (null once deleted by
   // someone else).
   std::vector<QPointer<TControl>> FBuiltControls;

@@ -12,7 +12,7 @@
 // alternating, read-only mode (as from the desktop menu), with the table's
 // pages dropped first (posix_fadvise POSIX_FADV_DONTNEED on the file: pages
 // of a file nobody is writing are clean, so they go). The probe preloaded into
-// the program (libbookreviews_paint_probe.so) reports when the review
+// the program (liblp_first_paint_probe.so) reports when the review
 // window's first paint is done; the time runs from just before the fork, on
 // the system-wide monotonic clock. The splash shows as usual.
 //
@@ -21,6 +21,7 @@
 // cold_ratio (1M over 1k, target at most 1.3) and cold_budget_ratio (1M over
 // its 300 ms budget, target at most 1).
 #include "BenchUtil.h"
+#include "ColdStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,22 +30,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace bench;
 
 namespace {
-
-double MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // Drops the file's pages from the page cache; false when it cannot.
 bool Evict(const QString &path) {
@@ -76,31 +68,8 @@ QString MakeProgramDir(const QString &root, const QString &tableDir) {
 // the end of the review window's first paint, or -1.
 double ColdStart(const QString &program, const QString &table) {
   if (!Evict(table)) return -1;
-  int report[2];
-  if (pipe(report) != 0) return -1;
-  const std::string path = QFile::encodeName(program).toStdString();
-  const std::string fd = std::to_string(report[1]);
-  const double start = MonotonicMs();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    setenv("LD_PRELOAD", PAINT_PROBE_PATH, 1);
-    setenv("LP_PAINT_FD", fd.c_str(), 1);
-    execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[128];
-  ssize_t n;
-  while ((n = read(report[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  long long painted = 0;
-  if (std::sscanf(text.c_str(), "painted_ns=%lld", &painted) != 1) return -1;
-  return static_cast<double>(painted) / 1e6 - start;
+  const TStart start{QFile::encodeName(program).toStdString(), {}, {}, "Review Database"};
+  return StartToFirstPaint(start, PAINT_PROBE_PATH);
 }
 
 } // namespace

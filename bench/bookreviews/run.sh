@@ -97,3 +97,6 @@ BEGIN {
     printf "cold start ratio 1M/1k <= 1.3:    %8.2f     %s\n", cr, verdict(cr <= 1.3)
   }
 }'
+
+# Finding among the million (its own script, so it can run alone).
+"$(dirname "$0")/find.sh"

@@ -8,6 +8,9 @@
 # - the window from creation to its first display (the status caption and every
 #   control filled; read-only mode, offscreen): server / SQLite file;
 # - a navigator Next press including the caption, on the server (median);
+# - the find's index built from the server / from the file, and a find that
+#   finds nothing once it is built (bookreviews_find_bench; no target: the
+#   server reads a million rows more slowly than SQLite does);
 # - `tomeview copy` of 100,000 reviews from a file into the server against
 #   `tomeview sample --count 100000` into the same server.
 # Targets: first paint from process start <= 1.5 x the file's; step <= 1 ms;
@@ -44,6 +47,8 @@ for db in reviews copied sampled; do lp_pg_sql postgres "CREATE DATABASE $db"; d
 "$tomeview" copy "$dir1m" "$(lp_pg_uri reviews)" >/dev/null
 lp_pg_sql reviews "VACUUM ANALYZE tomeview"
 
+findfile=$("$LP_BUILD_DIR/bench-bin/bookreviews_find_bench" "$dir1m")
+findserver=$("$LP_BUILD_DIR/bench-bin/bookreviews_find_bench" "$dir1m" "$(lp_pg_uri reviews)")
 file=$("$window" "$dir1m" 2>/dev/null)
 server=$(BOOKREVIEWS_DATABASE=$(lp_pg_uri reviews) "$window" "$dir1m" 2>/dev/null)
 cold=$LP_BUILD_DIR/bench-bin/bookreviews_cold_bench
@@ -60,6 +65,8 @@ awk -v fo="$(get "$file" window_open_ms)" -v so="$(get "$server" window_open_ms)
     -v fs="$(get "$file" window_step_us)" -v ss="$(get "$server" window_step_us)" \
     -v fr="$(get "$file" records)" -v sr="$(get "$server" records)" \
     -v copy="$copy" -v sample="$sample" \
+    -v fb="$(get "$findfile" index_build_ms)" -v sb="$(get "$findserver" index_build_ms)" \
+    -v fn="$(get "$findfile" find_none_ms)" -v sn="$(get "$findserver" find_none_ms)" \
     -v cf="$(get "$cfile" large_cold_ms)" -v cs="$(get "$cserver" large_cold_ms)" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
 BEGIN {
@@ -69,6 +76,8 @@ BEGIN {
   printf "%-40s %12.1f %12.1f %8.2f\n", "window to first display (ms)", fo, so, so / fo
   printf "%-40s %12.1f %12.1f %8.2f\n", "navigator Next incl. caption (us)", fs, ss, ss / fs
   printf "%-40s %12.2f %12.2f %8.2f\n", "100k: sample --count / copy (s)", sample, copy, copy / sample
+  printf "%-40s %12.1f %12.1f %8.2f\n", "find index build, first find (ms)", fb, sb, sb / fb
+  printf "%-40s %12.1f %12.1f %8.2f\n", "find, nothing found (ms)", fn, sn, sn / fn
   print ""
   printf "first paint server/file <= 1.5:      %6.2f   %s\n", cs / cf, verdict(cs / cf <= 1.5)
   printf "step on the server <= 1000 us:       %6.0f   %s\n", ss, verdict(ss <= 1000)

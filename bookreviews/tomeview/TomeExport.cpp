@@ -57,6 +57,12 @@ std::string CsvQuoted(const std::string &text) {
   return out + "\"";
 }
 
+void Put(std::FILE *out, const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
+} // namespace
+
 std::string JsonQuoted(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -88,12 +94,6 @@ std::string JsonQuoted(const std::string &text) {
   }
   return out + "\"";
 }
-
-void Put(std::FILE *out, const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-}
-
-} // namespace
 
 void ExportTable(TTable &table, TExportFormat format, std::FILE *out) {
   int count = table.FieldCount();

@@ -29,4 +29,8 @@ enum TExportFormat { efCsv, efJson };
 // ferror(out).
 void ExportTable(TTable &table, TExportFormat format, std::FILE *out);
 
+// Text (UTF-8) as a JSON string literal: quotes, backslashes and control
+// characters escaped, everything else as it is.
+std::string JsonQuoted(const std::string &text);
+
 } // namespace tome

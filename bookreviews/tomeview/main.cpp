@@ -8,6 +8,11 @@
 //   tomeview import SOURCE LOCATION [--skip-bad] [--code-page N]
 //                                                 a legacy table into a new table
 //   tomeview copy FROM TO                         a whole table into a new one
+//   tomeview find LOCATION TEXT [--format text|json]
+//                                                 the reviews holding TEXT
+//   tomeview list LOCATION [--sort [-]FIELD] [--min-rating N] [--format text|json]
+//                                                 reviews in an order, or filtered
+//   tomeview check LOCATION                       wrong check digits, doubled ISBNs
 //
 // Exit status: 0 on success, 1 when the command failed, 2 on a usage error.
 #include "DataSet.h"
@@ -17,6 +22,7 @@
 #include "ProgramOptions.h"
 #include "TomeCopy.h"
 #include "TomeExport.h"
+#include "TomeFind.h"
 #include "TomeImport.h"
 #include "TomeSample.h"
 #include "TomeSchema.h"
@@ -41,6 +47,9 @@ const char *kUsage =
     "       tomeview export LOCATION [--format csv|json]\n"
     "       tomeview import SOURCE LOCATION [--skip-bad] [--code-page N]\n"
     "       tomeview copy FROM TO\n"
+    "       tomeview find LOCATION TEXT [--format text|json]\n"
+    "       tomeview list LOCATION [--sort [-]FIELD] [--min-rating N] [--format text|json]\n"
+    "       tomeview check LOCATION\n"
     "A LOCATION is a directory (the table file tomeview.db in it) or a\n"
     "database server's connection URI, postgresql://[USER@]HOST[:PORT]/DATABASE\n"
     "[?PARAMETER=VALUE&...] (service, sslmode, ...: the client library's\n"
@@ -93,6 +102,16 @@ int Sample(int argc, char **argv, const std::string &dir, const std::vector<std:
   return 0;
 }
 
+// Opens DIR's table exclusively and read-only: nothing is written, and the
+// program cannot change it meanwhile.
+void OpenForReading(TTable &table, const std::string &dir) {
+  table.SetDatabaseName(QString::fromLocal8Bit(dir.c_str()));
+  table.SetTableName(QString::fromLatin1(tome::kTableFile));
+  table.SetExclusive(true);
+  table.SetReadOnly(true);
+  table.Open();
+}
+
 int Export(const std::string &dir, const std::vector<std::string> &opts) {
   tome::TExportFormat format = tome::efCsv;
   for (std::size_t i = 0; i < opts.size(); ++i) {
@@ -109,14 +128,74 @@ int Export(const std::string &dir, const std::vector<std::string> &opts) {
     }
   }
   TTable table(nullptr);
-  table.SetDatabaseName(QString::fromLocal8Bit(dir.c_str()));
-  table.SetTableName(QString::fromLatin1(tome::kTableFile));
-  table.SetExclusive(true);
-  table.SetReadOnly(true);
-  table.Open();
+  OpenForReading(table, dir);
   tome::ExportTable(table, format, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw std::runtime_error("cannot write the export to standard output");
+  return 0;
+}
+
+tome::TListFormat ParseListFormat(const std::string &text) {
+  if (text == "text") return tome::lfText;
+  if (text == "json") return tome::lfJson;
+  throw TUsageError{"--format must be text or json, not '" + text + "'"};
+}
+
+void FlushOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error("cannot write to standard output");
+}
+
+int Find(const std::string &dir, const std::vector<std::string> &opts) {
+  if (opts.empty()) throw TUsageError{"missing text to find"};
+  tome::TListFormat format = tome::lfText;
+  for (std::size_t i = 1; i < opts.size(); ++i) {
+    if (opts[i] == "--format" && i + 1 < opts.size())
+      format = ParseListFormat(opts[++i]);
+    else
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+  }
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  tome::FindReviews(table, QString::fromLocal8Bit(opts[0].c_str()), format, stdout);
+  FlushOutput();
+  return 0;
+}
+
+int List(const std::string &dir, const std::vector<std::string> &opts) {
+  tome::TListOptions options;
+  for (std::size_t i = 0; i < opts.size(); ++i) {
+    if (opts[i] == "--format" && i + 1 < opts.size()) {
+      options.Format = ParseListFormat(opts[++i]);
+    } else if (opts[i] == "--sort" && i + 1 < opts.size()) {
+      options.SortField = opts[++i];
+    } else if (opts[i] == "--min-rating" && i + 1 < opts.size()) {
+      const std::string &text = opts[++i];
+      if (text.empty() || text.size() > 5 ||
+          text.find_first_not_of("0123456789") != std::string::npos)
+        throw TUsageError{"--min-rating needs a whole number, not '" + text + "'"};
+      options.MinRating = std::stoi(text);
+    } else {
+      throw TUsageError{"unexpected argument '" + opts[i] + "'"};
+    }
+  }
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  try {
+    tome::ListReviews(table, options, stdout);
+  } catch (const std::invalid_argument &e) {
+    throw TUsageError{e.what()};
+  }
+  FlushOutput();
+  return 0;
+}
+
+int Check(const std::string &dir, const std::vector<std::string> &opts) {
+  if (!opts.empty()) throw TUsageError{"unexpected argument '" + opts[0] + "'"};
+  TTable table(nullptr);
+  OpenForReading(table, dir);
+  tome::CheckIsbns(table, stdout);
+  FlushOutput();
   return 0;
 }
 
@@ -172,7 +251,8 @@ int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (int i = 1; i < argc; ++i) lp::HidePasswordInArgument(argv[i]);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("tomeview: creates, fills, exports, imports and copies review tables.\n\n%s\n"
+    std::printf("tomeview: creates, fills, exports, imports, copies, searches and checks review\n"
+                "tables.\n\n%s\n"
                 "Options:\n  -h, --help     Show this help and exit.\n"
                 "  -v, --version  Show the version and exit.\n",
                 kUsage);
@@ -193,6 +273,9 @@ int main(int argc, char **argv) {
     if (command == "sample") return Sample(argc, argv, dir, opts);
     if (command == "export") return Export(dir, opts);
     if (command == "import") return Import(dir, opts);
+    if (command == "find") return Find(dir, opts);
+    if (command == "list") return List(dir, opts);
+    if (command == "check") return Check(dir, opts);
     if (command == "copy") {
       if (opts.size() != 1)
         throw TUsageError{opts.empty() ? "missing target"

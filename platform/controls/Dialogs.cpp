@@ -4,8 +4,11 @@
 #include "Form.h"
 #include "detail/StandardBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QPointer>
 
 namespace lp {
 
@@ -49,6 +52,23 @@ TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons B
     break;
   }
   return lp::detail::RunStandardBox(lp::detail::BoxIcon(DlgType), title, Msg, buttons, mrCancel);
+}
+
+bool InputQuery(const String &ACaption, const String &APrompt, String &Value) {
+  QPointer<QInputDialog> dialog = new QInputDialog(QApplication::activeWindow());
+  dialog->setWindowTitle(ACaption);
+  dialog->setLabelText(APrompt);
+  dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setTextValue(Value);
+  // The box may die with its parent while it runs (a timer closing the
+  // window): only a box that survived is read.
+  const int result = dialog->exec();
+  if (!dialog) return false;
+  const String text = dialog->textValue();
+  delete dialog;
+  if (result != QDialog::Accepted) return false;
+  Value = text;
+  return true;
 }
 
 } // namespace lp

@@ -31,6 +31,11 @@ void ShowMessage(const String &Msg);
 // button's modal result (mrYes, mrOk, ...; mrCancel when closed otherwise).
 TModalResult MessageDlg(const String &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                         int HelpCtx = 0);
+// Asks for one line of text in a modal box titled ACaption, with the label
+// APrompt and Value as the text to start from (selected, so typing replaces
+// it). Returns true and the text in Value when the user pressed OK; false, with
+// Value unchanged, when the box was cancelled or closed.
+bool InputQuery(const String &ACaption, const String &APrompt, String &Value);
 
 } // namespace lp
 

@@ -1,9 +1,11 @@
 #include "ScreenCanvas.h"
+#include "detail/NativeOutline.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -49,28 +51,46 @@ private:
 // One outline on the screen: four windows, one per side. (A single window
 // the size of the rectangle, shaped to its frame, shows as a filled black
 // box where the window system ignores shapes, as XWayland under some
-// compositors does.)
+// compositors does.) On an X server the sides are the server's own windows
+// (TNativeOutline): a drag moves its outline at every mouse move, and Qt
+// windows would cost a paint and several round trips to the server per
+// side and move. Elsewhere they are Qt windows.
 class TOutlineWindow {
 public:
+  TOutlineWindow() : FNative(detail::TNativeOutline::Create()) {
+    if (!FNative)
+      for (auto &edge : FEdges) edge = std::make_unique<TOutlineEdge>();
+  }
+
   void Place(const QRect &R) {
     const int w = R.width(), h = R.height();
-    FEdges[0].Place(QRect(R.x(), R.y(), w, 1));
-    FEdges[1].Place(QRect(R.x(), R.y() + h - 1, w, 1));
-    FEdges[2].Place(QRect(R.x(), R.y(), 1, h));
-    FEdges[3].Place(QRect(R.x() + w - 1, R.y(), 1, h));
+    const std::array<QRect, 4> sides{QRect(R.x(), R.y(), w, 1), QRect(R.x(), R.y() + h - 1, w, 1),
+                                     QRect(R.x(), R.y(), 1, h), QRect(R.x() + w - 1, R.y(), 1, h)};
+    if (FNative) {
+      FNative->Place(sides);
+      return;
+    }
+    for (std::size_t i = 0; i < sides.size(); ++i) FEdges[i]->Place(sides[i]);
   }
   void show() {
-    for (TOutlineEdge &edge : FEdges) edge.show();
+    if (FNative) FNative->Show();
+    for (auto &edge : FEdges)
+      if (edge) edge->show();
   }
   void hide() {
-    for (TOutlineEdge &edge : FEdges) edge.hide();
+    if (FNative) FNative->Hide();
+    for (auto &edge : FEdges)
+      if (edge) edge->hide();
   }
   void raise() {
-    for (TOutlineEdge &edge : FEdges) edge.raise();
+    if (FNative) FNative->Raise();
+    for (auto &edge : FEdges)
+      if (edge) edge->raise();
   }
 
 private:
-  TOutlineEdge FEdges[4];
+  std::unique_ptr<detail::TNativeOutline> FNative;
+  std::unique_ptr<TOutlineEdge> FEdges[4];
 };
 
 // The outlines shown now. Windows of removed outlines are kept hidden for

@@ -26,7 +26,10 @@ namespace lp {
 // windows below are never repainted by our drawing and no trail is left
 // (and no window system need know window shapes). An outline removed and
 // another drawn with the same canvas (a drag moving its outline) share
-// these windows, which are only moved.
+// these windows, which are only moved. On an X server the windows are the
+// server's own, their dots a tiled background the server fills in itself,
+// so moving an outline costs the program neither painting nor waiting;
+// elsewhere, and on scaled screens, they are Qt windows.
 class TScreenCanvas : public TObject {
 public:
   TScreenCanvas();

@@ -1,4 +1,5 @@
 #include "WindowSystem.h"
+#include "detail/NativeOutline.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -10,6 +11,8 @@
 #endif
 
 namespace lp {
+
+using detail::X11Connection;
 
 namespace {
 #ifdef LP_HAVE_XCB
@@ -43,13 +46,6 @@ bool XFrameRect(xcb_connection_t *Connection, xcb_window_t Window, TRect &Out) {
   return true;
 }
 
-// The X server connection of an application on the xcb platform, else null
-// (other platforms may offer the X11 interface without a connection).
-xcb_connection_t *X11Connection() {
-  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 #endif
 } // namespace
 

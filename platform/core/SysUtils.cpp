@@ -26,6 +26,11 @@ TExceptionReporter SetExceptionReporter(TExceptionReporter Reporter) {
   return old;
 }
 
+EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+
+void Abort() {
+  throw EAbort();
+}
 namespace {
 void Report(TObject *Sender, const Exception &E) {
   try {
@@ -43,6 +48,8 @@ void Report(TObject *Sender, const Exception &E) {
 void HandleException(TObject *Sender) noexcept {
   try {
     throw;
+  } catch (const EAbort &) {
+    return;
   } catch (const Exception &e) {
     Report(Sender, e);
   } catch (const std::exception &e) {

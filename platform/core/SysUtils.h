@@ -30,6 +30,16 @@ private:
   QByteArray FUtf8;
 };
 
+// The silent error: it ends the handler it leaves like any error, but
+// HandleException reports nothing, so an operation the user chose to call off
+// (a post the user went back from) ends without a box.
+class EAbort : public Exception {
+public:
+  EAbort();
+};
+// Throws EAbort.
+[[noreturn]] void Abort();
+
 // A text that does not convert (StrToInt), an invalid date (EncodeDate).
 class EConvertError : public Exception {
 public:
@@ -72,7 +82,7 @@ TExceptionReporter SetExceptionReporter(TExceptionReporter Reporter);
 
 // To be called inside a catch block at an event boundary: reports the
 // exception being handled (any type; a non-Exception gets a generic message)
-// and returns. Never throws.
+// and returns; EAbort is not reported. Never throws.
 void HandleException(TObject *Sender) noexcept;
 
 // Runs f; an exception leaving it is reported by HandleException and goes no

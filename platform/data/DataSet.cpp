@@ -287,6 +287,7 @@ void TDataSet::Post() {
       throw EDatabaseError(String(SFieldRequired).arg(field->FieldName()));
     }
   }
+  Fire(BeforePost, this);
   if (FState == dsInsert) {
     FCursor->AppendRecord(FBuffer);
   } else {

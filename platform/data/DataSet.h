@@ -122,6 +122,10 @@ public:
   TField *FindField(const String &FieldName) const;
   TField *FieldByName(const String &FieldName) const;
 
+  // Runs inside Post once the controls' text is in the fields and the required
+  // fields are filled, before anything is written; a handler that throws
+  // (EAbort to say nothing) stops the post with the record still in editing.
+  TDataSetNotifyEvent BeforePost;
   // Events, each run after its operation has completed.
   TDataSetNotifyEvent AfterOpen, AfterClose, AfterPost, AfterCancel, AfterDelete, AfterScroll,
       AfterInsert, AfterEdit, AfterRefresh;

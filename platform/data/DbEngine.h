@@ -114,6 +114,35 @@ public:
   // it still exists, else on the one now at its index (or the last, or none).
   virtual void Refresh() = 0;
 
+  // Reads the fields numbered in `fields` (indexes into FieldDefs()) of every
+  // record in table order, from the record at index 0 on, and calls `visit`
+  // with each record's index (the one MoveTo takes) and those values (in the
+  // order of `fields`); `visit` returns false to stop early. For searches that
+  // look at a few fields of every record: an engine may read just those in
+  // one pass. Indexes ascend; on a table others change, a record they deleted
+  // since the cursor's last Refresh is passed over (its index skipped) and
+  // one they added is left out. The cursor stays where it was. Throws as the
+  // reads do, or what `visit` throws. The default picks the fields out of
+  // ReadAll.
+  using TFieldsVisitor = std::function<bool(std::int64_t index, const TRecordValues &values)>;
+  virtual void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) {
+    struct TStop {};
+    const std::int64_t here = Index();
+    const TBookmark mark = here >= 0 ? Bookmark() : 0;
+    TRecordValues picked(fields.size());
+    std::int64_t index = 0;
+    try {
+      ReadAll([&](const TRecordValues &all) {
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          picked[k] = all.at(static_cast<std::size_t>(fields[k]));
+        if (!visit(index++, picked)) throw TStop{};
+      });
+    } catch (const TStop &) {
+      // Stopped by the visitor: ReadAll did not get to put the cursor back.
+      if (here >= 0) MoveToBookmark(mark);
+    }
+  }
+
   // Calls `visit` with every record's values in the table's order (a copy or
   // export of the whole table); the cursor stays where it was. An engine may
   // read in bulk and from one consistent state of the table. Throws as the

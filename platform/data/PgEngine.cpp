@@ -75,6 +75,24 @@ std::string Text(const PGresult *result, int column, int row = 0) {
                      static_cast<std::size_t>(PQgetlength(result, row, column)));
 }
 
+// A binary result's value as a value of a field of this kind.
+TFieldValue ValueOf(const PGresult *result, int row, int column, TFieldType type) {
+  if (PQgetisnull(result, row, column)) return {};
+  const char *data = PQgetvalue(result, row, column);
+  switch (type) {
+  case ftSmallint:
+    return ReadBigEndian(data, 2);
+  case ftCurrency: {
+    const std::uint64_t bits = static_cast<std::uint64_t>(ReadBigEndian(data, 8));
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  default:
+    return Text(result, column, row);
+  }
+}
+
 // Parameters of one statement: values as text, pictures as binary, each with
 // the type the server is told, so that no parameter is ever read as SQL.
 class TParams {
@@ -191,6 +209,45 @@ public:
 
   void Exec(const std::string &sql) { Run(sql); }
 
+  // Runs one query whose rows come one at a time (libpq's single-row mode), so
+  // that no result of any size is ever held whole; `row` gets each one-row
+  // result and returns false to stop, which cancels the rest on the server.
+  // Throws as Run does. The connection is ready for the next statement
+  // afterwards, also when `row` throws.
+  void Stream(const std::string &sql, const TParams &params,
+              const std::function<bool(const PGresult *)> &row) {
+    std::vector<const char *> values = params.Values();
+    if (!PQsendQueryParams(FConn, sql.c_str(), params.Count(), params.Types(), values.data(),
+                           params.Lengths(), params.Formats(), 1))
+      Fail("the query could not be sent (" + LibMessage() + ")");
+    PQsetSingleRowMode(FConn);
+    bool stopped = false;
+    std::string failure;
+    try {
+      while (TPgResult result{PQgetResult(FConn)}) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (stopped || !failure.empty()) continue; // what is left of a query given up
+        if (status == PGRES_SINGLE_TUPLE) {
+          if (!row(result.get())) {
+            stopped = true;
+            Cancel();
+          }
+        } else if (status != PGRES_TUPLES_OK) {
+          failure = Scrubbed(PQresultErrorMessage(result.get()), FPassword);
+        }
+      }
+    } catch (...) {
+      Cancel();
+      while (TPgResult rest{PQgetResult(FConn)}) {
+      }
+      throw;
+    }
+    if (failure.empty()) return;
+    if (PQstatus(FConn) != CONNECTION_OK)
+      Fail("the connection to the database server was lost (" + LibMessage() + ")");
+    Fail(failure);
+  }
+
   // Runs SQL text of several statements (no parameters).
   void ExecScript(const std::string &sql) {
     TPgResult result(PQexec(FConn, sql.c_str()));
@@ -205,6 +262,17 @@ public:
   }
 
 private:
+  // Asks the server to stop the statement running on this connection; what it
+  // already sent still has to be read. A statement that ended meanwhile is not
+  // affected, nor is the next one: the callers read to the end first.
+  void Cancel() {
+    if (PGcancel *cancel = PQgetCancel(FConn)) {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }
+  }
+
   std::string FLocation, FWhat, FPassword;
   PGconn *FConn = nullptr;
   std::function<void()> FSetup;
@@ -394,6 +462,41 @@ public:
     FConn.Exec("COMMIT");
   }
 
+  // One query for the whole walk, its rows streamed (TConnection::Stream): the
+  // few columns asked for and never the covers, in memory one row at a time.
+  // Each row gets the index its key has in the cursor's order, so that a find
+  // lands where MoveTo goes: rows other users added since the cursor's last
+  // refresh have no index yet and are left out, and the index of a row they
+  // deleted meanwhile is passed over.
+  void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) override {
+    std::string columns;
+    for (int field : fields) {
+      if (field < 0 || field >= static_cast<int>(FDefs.size()))
+        FConn.Fail("no field number " + std::to_string(field));
+      columns += ", " + Quoted(FDefs[static_cast<std::size_t>(field)].Name);
+    }
+    FConn.Ensure();
+    while (!FAllLoaded) LoadMore(static_cast<std::int64_t>(FKeys.size()) + 1);
+    if (FKeys.empty()) return;
+    TParams params;
+    params.AddInt(FKeys.back());
+    TRecordValues values(fields.size());
+    std::size_t next = 0; // the first index whose key the walk has not passed
+    // Built from checked column names only; the key comes first.
+    FConn.Stream("SELECT " + FKeyColumn + "::int8" + columns + " FROM " + Quoted(FTable) +
+                     " WHERE " + FKeyColumn + " <= $1 ORDER BY " + FKeyColumn,
+                 params, [&](const PGresult *row) {
+                   const TBookmark key = ReadBigEndian(PQgetvalue(row, 0, 0), 8);
+                   while (next < FKeys.size() && FKeys[next] < key) ++next;
+                   if (next == FKeys.size()) return false;
+                   if (FKeys[next] != key) return true; // added by another user meanwhile
+                   for (std::size_t k = 0; k < fields.size(); ++k)
+                     values[k] = ValueOf(row, 0, static_cast<int>(k) + 1,
+                                         FDefs[static_cast<std::size_t>(fields[k])].DataType);
+                   return visit(static_cast<std::int64_t>(next++), values);
+                 });
+  }
+
   int ChangeSocket() const override { return FConn.Connected() ? PQsocket(FConn.Handle()) : -1; }
 
   bool TakeChanges() override {
@@ -557,21 +660,9 @@ private:
     return params;
   }
 
+  // Column `column` of a row whose columns are the fields in FieldDefs order.
   TFieldValue ColumnValue(const PGresult *result, int column, int row = 0) const {
-    if (PQgetisnull(result, row, column)) return {};
-    const char *data = PQgetvalue(result, row, column);
-    switch (FDefs[static_cast<std::size_t>(column)].DataType) {
-    case ftSmallint:
-      return ReadBigEndian(data, 2);
-    case ftCurrency: {
-      const std::uint64_t bits = static_cast<std::uint64_t>(ReadBigEndian(data, 8));
-      double value;
-      std::memcpy(&value, &bits, sizeof value);
-      return value;
-    }
-    default:
-      return Text(result, column, row);
-    }
+    return ValueOf(result, row, column, FDefs[static_cast<std::size_t>(column)].DataType);
   }
 
   std::string FTable;

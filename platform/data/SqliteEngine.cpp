@@ -163,7 +163,8 @@ public:
     if (rc != SQLITE_ROW)
       Fail(FPath, rc == SQLITE_DONE ? "the current record no longer exists" : Message());
     TRecordValues values(FDefs.size());
-    for (std::size_t i = 0; i < FDefs.size(); ++i) values[i] = ColumnValue(static_cast<int>(i));
+    for (std::size_t i = 0; i < FDefs.size(); ++i)
+      values[i] = FSelect.ColumnValue(static_cast<int>(i), FDefs[i].DataType);
     return values;
   }
 
@@ -518,17 +519,27 @@ private:
     }
   }
 
-  TFieldValue ColumnValue(int column) {
-    if (FSelect.ColumnType(column) == SQLITE_NULL) return {};
-    switch (FDefs[column].DataType) {
-    case ftSmallint:
-      return FSelect.ColumnInt64(column);
-    case ftCurrency:
-      return FSelect.ColumnDouble(column);
-    case ftGraphic:
-      return FSelect.ColumnBlob(column);
-    default:
-      return FSelect.ColumnText(column);
+  void ScanFields(const std::vector<int> &fields, const TFieldsVisitor &visit) override {
+    std::string columns;
+    for (int field : fields) {
+      if (field < 0 || field >= static_cast<int>(FDefs.size()))
+        Fail(FPath, "no field number " + std::to_string(field));
+      columns += ", " + Quoted(FDefs[static_cast<std::size_t>(field)].Name);
+    }
+    // Built from checked column names only. The walk follows rowid order, which
+    // is the cursor's order; rows past the count the cursor knows are left out.
+    TSqliteStmt scan;
+    Prepare(scan, "SELECT rowid" + columns + " FROM " + Quoted(FTable) + " ORDER BY rowid");
+    TRecordValues values(fields.size());
+    std::int64_t index = 0;
+    for (; index < FCount; ++index) {
+      const int rc = scan.Step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) Fail(FPath, Message());
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        values[k] = scan.ColumnValue(static_cast<int>(k) + 1,
+                                     FDefs[static_cast<std::size_t>(fields[k])].DataType);
+      if (!visit(index, values)) return;
     }
   }
 

@@ -108,6 +108,22 @@ public:
                               static_cast<std::size_t>(sqlite3_column_bytes(FStmt, i)))
                 : std::string();
   }
+  // Reads column i as a value of a field of this kind, the reverse of
+  // BindValue: NULL as empty, integers and amounts as numbers, a picture's
+  // bytes as they are, anything else as text.
+  TFieldValue ColumnValue(int i, TFieldType Type) {
+    if (ColumnType(i) == SQLITE_NULL) return {};
+    switch (Type) {
+    case ftSmallint:
+      return ColumnInt64(i);
+    case ftCurrency:
+      return ColumnDouble(i);
+    case ftGraphic:
+      return ColumnBlob(i);
+    default:
+      return ColumnText(i);
+    }
+  }
 
 private:
   int Check(int rc) {

@@ -17,6 +17,7 @@
 #include "FileDialogAnswer.h"
 #include "FocusRing.h"
 #include "Image.h"
+#include "InputQueryAnswer.h"
 #include "Label.h"
 #include "MemoryEngine.h"
 #include "Panel.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,7 @@ using Int = std::optional<int>;
 struct TStored {
   std::string Title = "A Title";
   std::string Isbn = "0-00-000000-0";
+  std::string Author, Publisher; // empty: stored as null
   Int Level;
   Int Ratings[4];
   std::optional<double> Price;
@@ -82,7 +85,7 @@ public:
   explicit TTableDir(const std::vector<TStored> &rows = {}) {
     QProcess tool;
     tool.start(TOMEVIEW_PATH, {"create", Dir.path()});
-    tool.waitForFinished(30000);
+    tool.waitForFinished(-1);
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     for (const TStored &row : rows) Insert(row);
   }
@@ -103,6 +106,8 @@ public:
     auto integer = [](Int v) { return v ? TFieldValue(std::int64_t{*v}) : TFieldValue(); };
     set(ReviewFieldIndex("Title"), row.Title);
     set(ReviewFieldIndex("ISBN"), row.Isbn);
+    if (!row.Author.empty()) set(ReviewFieldIndex("Author"), row.Author);
+    if (!row.Publisher.empty()) set(ReviewFieldIndex("Publisher"), row.Publisher);
     // The four ratings follow Level in the record, in the order of Ratings.
     const int level = ReviewFieldIndex("Level");
     set(level, integer(row.Level));
@@ -324,7 +329,7 @@ TEST(StatusCaption, ALongPathLosesItsMiddleAndKeepsTheNumbers) {
   ASSERT_TRUE(QDir().mkpath(dir));
   QProcess tool;
   tool.start(TOMEVIEW_PATH, {"sample", dir});
-  ASSERT_TRUE(tool.waitForFinished(30000));
+  ASSERT_TRUE(tool.waitForFinished(-1));
   ASSERT_EQ(tool.exitCode(), 0);
   for (const QString &argument : {QString(), QString(EditorModeCode())}) {
     TErrorLog errors;
@@ -1066,7 +1071,8 @@ TEST(Commands, PopupMenuItemsAndAccessKeys) {
   const QString reviewer = QString::fromUtf8(ReviewerName());
   EXPECT_EQ(captions,
             (QStringList{"&About...", "The &Vantor Magazine...", "Tomeview on the &WWW...", "-",
-                         "&" + reviewer + " (aka " + ReviewerNickname() + ")..."}));
+                         "&" + reviewer + " (aka " + ReviewerNickname() + ")...", "-",
+                         "&Find...\tCtrl+F"}));
   EXPECT_TRUE(form->N1->IsLine());
   EXPECT_EQ(form->Panel1->PopupMenu(), form->PopupMenu1);
   EXPECT_EQ(form->Image1->PopupMenu(), form->PopupMenu1);
@@ -1203,7 +1209,16 @@ TEST(Cover, ADoubleClickLoadsABitmapWhereThereIsNone) {
     QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_EQ(answer.Seen, 1);
     EXPECT_EQ(answer.Title, "Book Cover Bitmap");
-    EXPECT_EQ(answer.Filters, QStringList{"bitmap files (*.bmp)"});
+    // The bitmap filter first, then every picture the reader decodes, then any file.
+    ASSERT_EQ(answer.Filters.size(), 3) << answer.Filters.join("; ").toStdString();
+    EXPECT_EQ(answer.Filters[0], "bitmap files (*.bmp)");
+    const QString offered = answer.Filters[1];
+    const qsizetype open = offered.indexOf(u'(');
+    const QStringList patterns = offered.mid(open + 1, offered.size() - open - 2).split(u' ');
+    EXPECT_TRUE(offered.startsWith("picture files (")) << offered.toStdString();
+    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp"})
+      EXPECT_TRUE(patterns.contains(pattern)) << pattern << " in " << offered.toStdString();
+    EXPECT_EQ(answer.Filters[2], "all files (*)");
     EXPECT_EQ(form->Table1->State(), dsEdit) << "the record stays in editing";
     EXPECT_EQ(form->DBImage1->Picture().pixelColor(5, 5), QColor(Qt::darkCyan));
     ClickNavigator(form.get(), nbPost);
@@ -1323,6 +1338,383 @@ TEST(Layout, RadioItemsStayClearOfTheNextCircle) {
                                  << "\" runs into the next circle";
     }
   }
+}
+
+TEST(Cover, PicturesOfOtherFormatsLoadAsTheFileHoldsThem) {
+  QTemporaryDir pictures;
+  const auto write = [&](const QString &name, const char *format, QColor colour) {
+    QImage image(24, 32, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(pictures.path() + "/" + name, format)) << name.toStdString();
+    QFile f(pictures.path() + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const struct {
+    const char *name;
+    QString file;
+    const char *format;
+  } rows[] = {
+      {"PNG", "scan.png", "PNG"},
+      {"JPEG", "photo.jpg", "JPEG"},
+      {"a PNG whose name says bitmap", "misnamed.bmp", "PNG"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QByteArray bytes = write(row.file, row.format, Qt::darkRed);
+    ASSERT_FALSE(bytes.isEmpty());
+    TTableDir table({TStored{}});
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+      ShowAndActivate(form.get());
+      TFileDialogAnswer answer(pictures.path() + "/" + row.file);
+      QTest::mouseDClick(form->DBImage1, Qt::LeftButton, {}, QPoint(50, 50));
+      ASSERT_EQ(answer.Seen, 1);
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+      const QColor shown = form->DBImage1->Picture().pixelColor(5, 5);
+      // JPEG is lossy: near the colour written is enough.
+      EXPECT_NEAR(shown.red(), QColor(Qt::darkRed).red(), 8);
+      EXPECT_NEAR(shown.green(), 0, 8);
+      EXPECT_NEAR(shown.blue(), 0, 8);
+      ClickNavigator(form.get(), nbPost);
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(table.FirstCover(), bytes) << "stored as the file holds it";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Finding a review
+
+namespace {
+
+TStored Titled(std::string title, std::string author = {}, std::string publisher = {},
+               std::string isbn = "0-00-000000-0") {
+  TStored stored;
+  stored.Title = std::move(title);
+  stored.Author = std::move(author);
+  stored.Publisher = std::move(publisher);
+  stored.Isbn = std::move(isbn);
+  return stored;
+}
+
+// A key pressed in the window, to its focused control.
+void PressKey(TBookForm *form, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QWidget *focus = form->focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, key, modifiers);
+}
+
+} // namespace
+
+TEST(Find, KeysMoveToMatchingReviewsInBothModes) {
+  const std::vector<TStored> reviews = {
+      Titled("Cooking Basics", "Ann Stone"),
+      Titled("Émile's Garden", "Bob Reed"),
+      Titled("Stars", "Cy Moon", "", "978-3-16148410-0"),
+      Titled("Weeds", "Dee Fry", "EMILE PRESS"),
+      Titled("Other", "Zoë Adams"),
+  };
+  const struct {
+    const char *name;
+    QString argument;
+  } modes[] = {{"read-only", ""}, {"editor", EditorModeCode()}};
+  for (const auto &mode : modes) {
+    SCOPED_TRACE(mode.name);
+    TTableDir table(reviews);
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), mode.argument);
+      ShowAndActivate(form.get());
+      TInputQueryAnswer questions;
+      TBoxCloser boxes;
+      const auto at = [&](int recNo) { return Caption(table.Path(), recNo, 5); };
+
+      // Each key, and where it leaves the window: title and publisher match,
+      // letter case and accents ignored, the search wrapping at either end.
+      questions.Answer("emile");
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(form->Panel1->Caption(), at(2)) << "Ctrl+F";
+      PressKey(form.get(), Qt::Key_F3);
+      EXPECT_EQ(form->Panel1->Caption(), at(4)) << "F3";
+      PressKey(form.get(), Qt::Key_F3);
+      EXPECT_EQ(form->Panel1->Caption(), at(2)) << "F3 wraps past the last review";
+      PressKey(form.get(), Qt::Key_F3, Qt::ShiftModifier);
+      EXPECT_EQ(form->Panel1->Caption(), at(4)) << "Shift+F3 wraps past the first";
+      EXPECT_EQ(form->EditTitle->Text(), "Weeds");
+
+      // The author, an ISBN as typed with or without hyphens.
+      questions.Answer("ZOE");
+      form->Find1->Click();
+      EXPECT_EQ(form->Panel1->Caption(), at(5)) << "the menu's Find...";
+      questions.Answer("148410");
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(form->Panel1->Caption(), at(3)) << "ISBN";
+
+      // A text no review holds: said, and the window stays.
+      questions.Answer("no such review");
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(form->Panel1->Caption(), at(3));
+      ASSERT_EQ(boxes.Boxes().size(), 1u);
+      EXPECT_EQ(boxes.Boxes()[0].Text, "No review holds \"no such review\".");
+      PressKey(form.get(), Qt::Key_F3);
+      EXPECT_EQ(form->Panel1->Caption(), at(3));
+      EXPECT_EQ(boxes.Boxes().size(), 2u);
+
+      // A cancelled question changes nothing; each question offers the last text.
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(form->Panel1->Caption(), at(3));
+      EXPECT_EQ(questions.Titles, QStringList(5, "Find"));
+      EXPECT_EQ(questions.Starting, (QStringList{"", "emile", "ZOE", "148410", "no such review"}));
+      EXPECT_EQ(form->Table1->State(), dsBrowse);
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(table.Bytes(), before) << "finding writes nothing";
+  }
+}
+
+TEST(Find, AReviewPostedSinceTheFirstFindIsFound) {
+  TTableDir table({Titled("First"), Titled("Second")});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  TInputQueryAnswer questions;
+  TBoxCloser boxes;
+  questions.Answer("second");
+  PressKey(form.get(), Qt::Key_F, Qt::ControlModifier); // builds the index
+  ASSERT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+  ShowAndActivate(form.get()); // offscreen, the question's end leaves no window active
+
+  // A title changed, and a review added, after the index was built.
+  form->EditTitle->SetFocus();
+  QLineEdit *title = form->EditTitle->findChild<QLineEdit *>();
+  title->selectAll();
+  QTest::keyClicks(title, "Renamed");
+  ClickNavigator(form.get(), nbPost);
+  ClickNavigator(form.get(), nbInsert);
+  for (auto [edit, text] : {std::pair{form->EditTitle, "Second edition"},
+                            std::pair{form->EditISBN, "978-3-16148410-0"}}) {
+    edit->SetFocus();
+    QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+  }
+  ClickNavigator(form.get(), nbPost);
+  ClickNavigator(form.get(), nbFirst);
+  PressKey(form.get(), Qt::Key_F3);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 3)) << "the new review";
+  questions.Answer("renamed");
+  PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 3)) << "the changed title";
+  for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+}
+
+// The index lives only while the window holds the table, and nobody else can
+// post meanwhile: another program's post (here the sqlite3 shell, which
+// ignores the program's lock) is refused, so the index cannot go stale. Once
+// the window is closed the post lands, and the next window's first find
+// indexes the table afresh and finds it.
+TEST(Find, NoOtherProgramPostsBehindTheIndex) {
+  TTableDir table({Titled("First"), Titled("Second")});
+  const auto foreignPost = [&] {
+    QProcess shell;
+    shell.start("sqlite3", {table.File(), "INSERT INTO tomeview (ISBN, Title) "
+                                          "VALUES ('0-00-000000-0', 'Foreign Second');"});
+    EXPECT_TRUE(shell.waitForFinished(30000));
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+  };
+  for (const QString &mode : {QString(), QString(EditorModeCode())}) {
+    SCOPED_TRACE(mode.isEmpty() ? "read-only" : "editor");
+    // Read before and after the window only: a file opened and closed by
+    // this process would drop the locks the window's engine holds on it.
+    const QByteArray before = table.Bytes();
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), mode);
+      ShowAndActivate(form.get());
+      TInputQueryAnswer questions;
+      TBoxCloser boxes;
+      questions.Answer("second");
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier); // builds the index
+      ASSERT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+      EXPECT_FALSE(foreignPost());
+      PressKey(form.get(), Qt::Key_F3);
+      EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 2, 2));
+      for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(table.Bytes(), before);
+  }
+  ASSERT_TRUE(foreignPost()) << "the table is free once the window is gone";
+  TFormPtr form = CreateBookForm(table.Path(), QString());
+  ShowAndActivate(form.get());
+  TInputQueryAnswer questions;
+  questions.Answer("second");
+  PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+  PressKey(form.get(), Qt::Key_F3);
+  EXPECT_EQ(form->Panel1->Caption(), Caption(table.Path(), 3, 3)) << "the other program's post";
+}
+
+namespace {
+
+// Watches for the find's progress box as it shows: counts the boxes, keeps
+// the last one's text and window, and cancels it when told, as a user's click
+// on Cancel would (the click is taken at the box's next report).
+class TProgressWatch : public QObject {
+public:
+  TProgressWatch() { qApp->installEventFilter(this); }
+  ~TProgressWatch() override { qApp->removeEventFilter(this); }
+
+  bool CancelNext = false;
+  int Shown = 0;
+  QString Text;
+  QWidget *Window = nullptr;
+
+protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    auto *box = qobject_cast<QProgressDialog *>(object);
+    if (box && event->type() == QEvent::Show) {
+      ++Shown;
+      Text = box->labelText();
+      Window = box->parentWidget();
+      if (CancelNext)
+        QMetaObject::invokeMethod(box, &QProgressDialog::cancel, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+// A table big enough to report progress: the index is built on the first
+// find, under a box over the window; Cancel stops that find without a word
+// and leaves the window where it was, and the next find builds it again.
+TEST(Find, ABigTableShowsItsIndexingAndCancelStopsIt) {
+  QTemporaryDir dir;
+  QProcess tool;
+  tool.start(TOMEVIEW_PATH, {"sample", dir.path(), "--count", "40000"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  SetIndexProgressDelayForTesting(0);
+  {
+    TErrorLog errors;
+    TFormPtr form = CreateBookForm(dir.path(), QString());
+    ShowAndActivate(form.get());
+    TInputQueryAnswer questions;
+    TBoxCloser boxes;
+    TProgressWatch watch;
+    const struct {
+      const char *Name;
+      bool Cancel;
+      int RecNo; // where the find leaves the window
+    } rows[] = {
+        {"cancelled", true, 1},
+        {"built", false, 39001},
+    };
+    for (const auto &row : rows) {
+      SCOPED_TRACE(row.Name);
+      watch.CancelNext = row.Cancel;
+      const int shown = watch.Shown;
+      questions.Answer("g-1039000"); // the generated review at index 39000
+      PressKey(form.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(watch.Shown, shown + 1);
+      EXPECT_EQ(watch.Text, "Indexing the reviews...");
+      EXPECT_EQ(watch.Window, form.get());
+      EXPECT_EQ(form->Panel1->Caption(), Caption(dir.path(), row.RecNo, 40000));
+      ShowAndActivate(form.get()); // offscreen, the boxes' end leaves no window active
+    }
+    PressKey(form.get(), Qt::Key_F3);
+    EXPECT_EQ(watch.Shown, 2) << "built once, used again";
+    EXPECT_EQ(form->Panel1->Caption(), Caption(dir.path(), 39001, 40000));
+    for (const TShownBox &box : boxes.Boxes()) ADD_FAILURE() << box.Text.toStdString();
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  }
+  SetIndexProgressDelayForTesting(-1);
+}
+
+// ---------------------------------------------------------------------------
+// ISBN warnings on post
+
+TEST(IsbnWarning, AWrongOrDoubledIsbnAsksBeforeItIsPosted) {
+  const struct {
+    const char *name;
+    const char *isbn;
+    QString warning; // empty: no box
+  } rows[] = {
+      {"a valid ISBN no other review holds", "978-3-16148410-0", ""},
+      {"a text that is no ISBN", "draft 7", ""},
+      {"a wrong check digit", "0-306-40615-3",
+       "The check digit of the ISBN \"0-306-40615-3\" is wrong."},
+      {"the same book as ISBN-13", "978-0306-40615-7",
+       "Review 1, \"Known Book\", already has the ISBN \"0-306-40615-2\"."},
+      {"the same ISBN without hyphens", "0306406152",
+       "Review 1, \"Known Book\", already has the ISBN \"0-306-40615-2\"."},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    TTableDir table({Titled("Known Book", "", "", "0-306-40615-2")});
+    {
+      TErrorLog errors;
+      TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+      ShowAndActivate(form.get());
+      TBoxCloser boxes;
+      ClickNavigator(form.get(), nbInsert);
+      for (auto [edit, text] :
+           {std::pair{form->EditTitle, "New Book"}, std::pair{form->EditISBN, row.isbn}}) {
+        edit->SetFocus();
+        QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+      }
+      form->EditAuthor->SetFocus();
+      if (!row.warning.isEmpty()) {
+        // Going back: nothing stored, the record still in editing, the focus on the ISBN.
+        boxes.Answer(QMessageBox::No);
+        ClickNavigator(form.get(), nbPost);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Title, "Warning");
+        EXPECT_EQ(boxes.Boxes()[0].Text,
+                  row.warning + "\n\nPost this review anyway? No goes back to it.");
+        EXPECT_EQ(boxes.Boxes()[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(form->Table1->State(), dsInsert);
+        EXPECT_EQ(form->Table1->RecordCount(), 1);
+        ShowAndActivate(form.get()); // offscreen, the box's end leaves no window active
+        EXPECT_TRUE(form->EditISBN->Focused());
+        boxes.Answer(QMessageBox::Yes);
+      }
+      ClickNavigator(form.get(), nbPost);
+      EXPECT_EQ(boxes.Boxes().size(), row.warning.isEmpty() ? 0u : 2u);
+      EXPECT_EQ(form->Table1->State(), dsBrowse);
+      EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(table.Column("ISBN"), (std::vector<std::string>{"0-306-40615-2", row.isbn}));
+  }
+}
+
+TEST(IsbnWarning, AnIsbnLeftAsItWasReadIsNotAskedAgain) {
+  // Two reviews already share an ISBN (posted anyway, or by another program).
+  TTableDir table({Titled("One", "", "", "0-306-40615-2"), Titled("Two", "", "", "0306406152")});
+  TErrorLog errors;
+  TFormPtr form = CreateBookForm(table.Path(), EditorModeCode());
+  ShowAndActivate(form.get());
+  TBoxCloser boxes;
+  QTest::mouseClick(RatingButton(form->RadioGroup1, 3), Qt::LeftButton);
+  ClickNavigator(form.get(), nbPost);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(form->Table1->State(), dsBrowse);
+  EXPECT_EQ(form->Table1TechnicalContentsQuality->AsInteger(), 4);
+
+  // Changing it to another ISBN of the same book asks.
+  form->EditISBN->SetFocus();
+  QLineEdit *isbn = form->EditISBN->findChild<QLineEdit *>();
+  isbn->selectAll();
+  QTest::keyClicks(isbn, "978-0306-40615-7");
+  boxes.Answer(QMessageBox::No);
+  ClickNavigator(form.get(), nbPost);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_TRUE(boxes.Boxes()[0].Text.startsWith("Review 2, \"Two\", already has the ISBN"))
+      << boxes.Boxes()[0].Text.toStdString();
+  EXPECT_EQ(form->Table1->State(), dsEdit);
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
+  ClickNavigator(form.get(), nbCancel);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,11 +3,13 @@
 // chosen by option, environment or settings file, and passwords never shown.
 #include "Books.h"
 
+#include "BoxCloser.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
 #include "DatabaseOption.h"
 #include "ErrorLog.h"
 #include "Fields.h"
+#include "InputQueryAnswer.h"
 #include "Panel.h"
 #include "PgCluster.h"
 #include "PgEngine.h"
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 
 using namespace lp;
 
@@ -162,6 +165,58 @@ TEST_F(SharedCollection, AReadOnlyRoleBrowsesButCannotStartTheEditor) {
   TFormPtr browser = Window(false);
   EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
   EXPECT_EQ(browser->EditTitle->Text(), "Readable");
+}
+
+// Finding and the ISBN check on a shared table see what other users posted:
+// news the window heard of by itself, and news that reached its connection
+// but not yet its event loop when the key came.
+TEST_F(SharedCollection, FindAndIsbnCheckSeeOtherUsersChanges) {
+  PostElsewhere("1", "Alpha");
+  PostElsewhere("0-306-40615-2", "Known Book");
+  TErrorLog errors;
+  TFormPtr editor = Window(true);
+  Activate(editor.get());
+  TInputQueryAnswer questions;
+  TBoxCloser boxes;
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget *focus = editor->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+  };
+
+  questions.Answer("known");
+  press(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(editor->Panel1->Caption().startsWith("(2/2)")) << "the index is built here";
+
+  PostElsewhere("2", "Known Unknowns");
+  ASSERT_TRUE(WaitForCaption(editor.get(), "(2/3)")) << editor->Panel1->Caption().toStdString();
+  press(Qt::Key_F3);
+  EXPECT_TRUE(editor->Panel1->Caption().startsWith("(3/3)")) << "another user's new review";
+
+  auto *cursor = dynamic_cast<TPgCursor *>(editor->Table1->Handle());
+  ASSERT_NE(cursor, nullptr);
+  PgServer->Sql("UPDATE tomeview SET \"Title\" = 'Alpha, Known' WHERE \"ISBN\" = '1';", FDatabase);
+  pollfd news{cursor->ChangeSocket(), POLLIN, 0};
+  ASSERT_EQ(::poll(&news, 1, 10000), 1);
+  press(Qt::Key_F3);
+  EXPECT_TRUE(editor->Panel1->Caption().startsWith("(1/3)"))
+      << "another user's new title: " << editor->Panel1->Caption().toStdString();
+
+  Click(editor.get(), nbInsert);
+  for (auto [edit, text] :
+       {std::pair{editor->EditTitle, "Mine"}, std::pair{editor->EditISBN, "0306406152"}}) {
+    edit->SetFocus();
+    QTest::keyClicks(edit->findChild<QLineEdit *>(), text);
+  }
+  boxes.Answer(QMessageBox::No);
+  Click(editor.get(), nbPost);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text,
+            "Review 2, \"Known Book\", already has the ISBN \"0-306-40615-2\".\n\n"
+            "Post this review anyway? No goes back to it.");
+  EXPECT_EQ(editor->Table1->State(), dsInsert);
+  Click(editor.get(), nbCancel);
+  EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join("; ").toStdString();
 }
 
 // The option beats the environment, which beats the settings file; a

@@ -33,6 +33,11 @@ using namespace detail;
 using namespace std::literals;
 using TClock = std::chrono::steady_clock;
 
+// How long a step may take before the test calls it a hang: generous, since
+// the sanitizer build on a loaded machine is slow, and no figure here is a
+// speed requirement.
+constexpr auto kPatience = 120s;
+
 // "demo.gate": each call says it has started, then waits until the gate is
 // opened and answers "done"; its method "Big" answers 16 MiB at once.
 class TGateInvoker final : public TInvoker {
@@ -56,10 +61,10 @@ public:
     response = u"Content-Type: text/plain\r\n\r\ndone";
     return result;
   }
-  // True once a call has started (waits at most ten seconds).
+  // True once a call has started (waits at most kPatience).
   bool WaitStarted() {
     std::unique_lock<std::mutex> lock(FMutex);
-    return FChanged.wait_for(lock, 10s, [this] { return FStarted > 0; });
+    return FChanged.wait_for(lock, kPatience, [this] { return FStarted > 0; });
   }
   void Open() {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -76,10 +81,10 @@ private:
   bool FOpen = false;
 };
 
-// Everything that arrives on FD until the peer closes (or ten seconds pass).
+// Everything that arrives on FD until the peer closes (or kPatience passes).
 std::string ReadToEnd(int fd) {
   std::string text;
-  const auto until = TClock::now() + 10s;
+  const auto until = TClock::now() + kPatience;
   while (TClock::now() < until) {
     pollfd one{fd, POLLIN, 0};
     if (poll(&one, 1, 100) <= 0) continue;
@@ -126,7 +131,7 @@ TEST(StopTest, AStuckCallIsCountedAndNewConnectionsAreRefusedAtOnce) {
   EXPECT_EQ(front.WaitStopped(TClock::now() + 50ms), 1u);
 
   invoker.Open();
-  EXPECT_EQ(front.WaitStopped(TClock::now() + 10s), 0u);
+  EXPECT_EQ(front.WaitStopped(TClock::now() + kPatience), 0u);
   const std::string answer = ReadToEnd(calling);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
   EXPECT_TRUE(answer.ends_with("\r\n\r\ndone")) << answer;
@@ -150,7 +155,7 @@ TEST(StopTest, AnAnswerBeingSentIsFinished) {
   ASSERT_EQ(send(client, request.data(), request.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(request.size()));
   pollfd one{client, POLLIN, 0};
-  ASSERT_EQ(poll(&one, 1, 10000), 1) << "no answer began";
+  ASSERT_EQ(poll(&one, 1, std::chrono::milliseconds(kPatience).count()), 1) << "no answer began";
 
   front.BeginStop();
   const std::string answer = ReadToEnd(client);
@@ -158,7 +163,7 @@ TEST(StopTest, AnAnswerBeingSentIsFinished) {
   const std::size_t headEnd = answer.find("\r\n\r\n");
   ASSERT_NE(headEnd, std::string::npos);
   EXPECT_EQ(answer.size() - headEnd - 4, TGateInvoker::kBig) << "the answer was cut";
-  EXPECT_EQ(front.WaitStopped(TClock::now() + 10s), 0u);
+  EXPECT_EQ(front.WaitStopped(TClock::now() + kPatience), 0u);
   front.Stop();
   close(client);
 }
@@ -177,7 +182,7 @@ TEST(StopTest, AFastCgiSocketFileIsRemovedWhenTheStopBegins) {
 
   front.BeginStop();
   EXPECT_NE(lstat(path.c_str(), &info), 0) << "the socket file is still there";
-  EXPECT_EQ(front.WaitStopped(TClock::now() + 10s), 0u);
+  EXPECT_EQ(front.WaitStopped(TClock::now() + kPatience), 0u);
   front.Stop();
   rmdir(dir);
 }

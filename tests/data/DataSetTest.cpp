@@ -7,6 +7,8 @@
 #include "Fields.h"
 #include "MemoryEngine.h"
 
+#include <QStringList>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -451,3 +453,76 @@ TEST(DataSetFixed, PostShowsTheNewRecordWhenListenersMoveTheCursor) {
 }
 
 } // namespace
+
+// BeforePost runs once the required fields are filled and before anything is
+// written; a handler that calls the post off keeps the record in editing, and
+// EAbort, unlike other errors, is reported by nobody.
+TEST(DataSet, BeforePostMayCallThePostOff) {
+  const struct {
+    const char *name;
+    std::function<void()> handler;
+    const char *message; // what Post throws
+    bool reported;       // whether an event boundary would report it
+  } rows[] = {
+      {"handler lets it through", [] {}, "(no error)", false},
+      {"handler calls Abort", [] { Abort(); }, "Operation aborted", false},
+      {"handler throws an error", [] { throw Exception("refused by the handler"); },
+       "refused by the handler", true},
+  };
+  for (const auto &row : rows) {
+    TReviewForm form;
+    form.Table1->Open();
+    std::vector<std::size_t> rowsSeen;
+    form.Table1->BeforePost = [&](TDataSet *) {
+      rowsSeen.push_back(form.Data.Rows.size());
+      row.handler();
+    };
+    form.Table1->Insert();
+    form.Title->SetAsString("T");
+    form.ISBN->SetAsString("0-1");
+    EXPECT_EQ(MessageOf([&] { form.Table1->Post(); }), row.message) << row.name;
+    EXPECT_EQ(rowsSeen, std::vector<std::size_t>{0}) << row.name << ": once, before the write";
+    const bool posted = std::string(row.message) == "(no error)";
+    EXPECT_EQ(form.Data.Rows.size(), posted ? 1u : 0u) << row.name;
+    EXPECT_EQ(form.Table1->State(), posted ? dsBrowse : dsInsert) << row.name;
+
+    // What an event boundary makes of the same exception.
+    QStringList reported;
+    const TExceptionReporter previous =
+        SetExceptionReporter([&](TObject *, const Exception &e) { reported << e.Message(); });
+    CallGuarded(nullptr, row.handler);
+    SetExceptionReporter(previous);
+    EXPECT_EQ(!reported.isEmpty(), row.reported) << row.name;
+  }
+  // A required field still comes first: BeforePost does not see an incomplete record.
+  TReviewForm form;
+  form.Table1->Open();
+  bool seen = false;
+  form.Table1->BeforePost = [&](TDataSet *) { seen = true; };
+  form.Table1->Insert();
+  EXPECT_EQ(MessageOf([&] { form.Table1->Post(); }), "Field 'ISBN' must have a value");
+  EXPECT_FALSE(seen);
+}
+
+// Reading a few fields of every record: the engine's default walk (the
+// in-memory engine has no scan of its own).
+TEST(DataSet, ScanFieldsReadsTheChosenFieldsInTableOrder) {
+  TReviewForm form;
+  for (const char *title : {"One", "Two", "Three"})
+    form.Data.Rows.push_back(Review(title, "0-1", std::int64_t{2}));
+  form.Table1->Open();
+  form.Table1->Next();
+  std::vector<std::pair<std::int64_t, TRecordValues>> seen;
+  // Level (2) then Title (0): the order asked for, not the table's.
+  form.Table1->Handle()->ScanFields({2, 0}, [&](std::int64_t index, const TRecordValues &values) {
+    seen.emplace_back(index, values);
+    return index < 1; // stops after the second record
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, 0);
+  EXPECT_EQ(seen[0].second, (TRecordValues{std::int64_t{2}, std::string("One")}));
+  EXPECT_EQ(seen[1].second, (TRecordValues{std::int64_t{2}, std::string("Two")}));
+  form.Table1->UpdateCursorPos();
+  EXPECT_EQ(form.Table1->Handle()->Index(), 1) << "the cursor stays where it was";
+  EXPECT_EQ(form.Title->AsString(), "Two");
+}

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <memory>
@@ -309,6 +310,59 @@ TEST_F(PgTable, CursorHearsOfChangesByOthersOnly) {
   EXPECT_FALSE(own->TakeChanges());
 }
 
+// The chosen fields of every record in one streamed query, each under the
+// index the cursor moves to: a record another user deleted since the cursor's
+// last refresh is passed over and one they added is left out, a walk stopped
+// early leaves the connection ready, and the cursor stays where it was.
+TEST_F(PgTable, ScanFieldsReadsEveryRecordUnderTheCursorsIndexes) {
+  PgServer->Sql("INSERT INTO tomeview (\"ISBN\", \"Title\", \"Level\") "
+                "SELECT i::text, 'T' || i, i % 3 FROM generate_series(1, 3000) i;",
+                FDatabase);
+  auto t = Table(true);
+  t->Open();
+  t->Last(); // the cursor's order loaded whole, as it is now
+  t->First();
+  t->MoveBy(10);
+  TDbCursor *cursor = t->Handle();
+  const auto number = [&](const char *name) {
+    const auto &defs = cursor->FieldDefs();
+    return static_cast<int>(
+        std::find_if(defs.begin(), defs.end(), [&](const TFieldDef &d) { return d.Name == name; }) -
+        defs.begin());
+  };
+  PgServer->Sql("DELETE FROM tomeview WHERE \"ISBN\" = '2000';"
+                "INSERT INTO tomeview (\"ISBN\", \"Title\") VALUES ('3001', 'Late');",
+                FDatabase);
+
+  std::vector<std::int64_t> indexes;
+  cursor->ScanFields(
+      {number("Title"), number("Level")}, [&](std::int64_t index, const TRecordValues &values) {
+        indexes.push_back(index);
+        EXPECT_EQ(std::get<std::string>(values.at(0)), "T" + std::to_string(index + 1));
+        EXPECT_EQ(std::get<std::int64_t>(values.at(1)), (index + 1) % 3);
+        return true;
+      });
+  ASSERT_EQ(indexes.size(), 2999u);
+  EXPECT_EQ(indexes.front(), 0);
+  EXPECT_EQ(indexes[1998], 1998);
+  EXPECT_EQ(indexes[1999], 2000) << "the deleted record's index is passed over";
+  EXPECT_EQ(indexes.back(), 2999) << "the record added meanwhile is left out";
+
+  int seen = 0;
+  cursor->ScanFields({number("ISBN")},
+                     [&](std::int64_t, const TRecordValues &) { return ++seen < 5; });
+  EXPECT_EQ(seen, 5);
+  t->UpdateCursorPos();
+  EXPECT_EQ(cursor->Index(), 10);
+  EXPECT_EQ(t->FieldByName("Title")->AsString(), "T11");
+  t->Next();
+  EXPECT_EQ(t->FieldByName("Title")->AsString(), "T12") << "the connection still answers";
+  t->Refresh();
+  EXPECT_EQ(t->RecordCount(), 3000);
+  EXPECT_THROW(cursor->ScanFields({99}, [](std::int64_t, const TRecordValues &) { return true; }),
+               EDBEngineError);
+}
+
 // Whether the server holds the review table.
 bool ServerHasTable(const std::string &uri) {
   PGconn *conn = PQconnectdb(uri.c_str());
@@ -340,6 +394,39 @@ TEST_F(PgTable, ToolCopiesACollectionBothWaysFieldForField) {
   TRun again = Tomeview({"copy", first.path(), uri});
   EXPECT_EQ(again.ExitCode, 1);
   EXPECT_TRUE(again.Err.contains("already exists")) << again.Err.toStdString();
+}
+
+// The table tool finds, lists and checks a server's table as it does the
+// same table copied into a file.
+TEST_F(PgTable, ToolFindsListsAndChecksAsOnAFile) {
+  AddReview("0-306-40615-2", "Émile's Kitchen");
+  AddReview("978-0306-40615-7", "Plain Cooking");
+  AddReview("0-306-40615-3", "Gardening");
+  PgServer->Sql("UPDATE tomeview SET \"Publisher\" = 'EMILE PRESS', \"OverallAssessment\" = 3 "
+                "WHERE \"Title\" = 'Gardening';",
+                FDatabase);
+  const QString uri = QString::fromStdString(Uri());
+  QTemporaryDir file;
+  ASSERT_EQ(Tomeview({"copy", uri, file.path()}).ExitCode, 0);
+  const struct {
+    const char *Name;
+    QStringList Args; // after the command's location
+    const char *Head; // how the server's answer begins
+  } rows[] = {
+      {"find", {"emile"}, "1\t0-306-40615-2\tÉmile's Kitchen\t\n3\t"},
+      {"find", {"nothing holds this"}, ""},
+      {"list", {"--sort", "-Title", "--format", "json"}, "["},
+      {"list", {"--min-rating", "3"}, "3\t0-306-40615-3\tGardening\t"},
+      {"check", {}, "record 3: the check digit of the ISBN \"0-306-40615-3\" is wrong\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name + (" " + row.Args.join(' ')).toStdString());
+    const TRun server = Tomeview(QStringList{row.Name, uri} + row.Args);
+    const TRun copy = Tomeview(QStringList{row.Name, file.path()} + row.Args);
+    ASSERT_EQ(server.ExitCode, 0) << server.Err.toStdString();
+    EXPECT_TRUE(server.Out.startsWith(row.Head)) << server.Out.toStdString();
+    EXPECT_EQ(server.Out, copy.Out);
+  }
 }
 
 TEST_F(PgTable, ToolCopyIsAllOrNothingAndHidesPasswords) {

@@ -744,6 +744,35 @@ TEST(SqliteTable, FailingOperationLeavesTheCursorAsItWas) {
 
 } // namespace
 
+// The SQLite engine reads the chosen fields of every record in one statement,
+// in the cursor's order, with their types, and leaves the cursor in place.
+TEST(SqliteTable, ScanFieldsReadsEveryRecordInOrder) {
+  QTemporaryDir dir;
+  ASSERT_EQ(Tomeview({"sample", dir.path(), "--count", "3000"}).ExitCode, 0);
+  auto t = TableIn(dir.path(), true);
+  t->Open();
+  t->MoveBy(10);
+  TDbCursor *cursor = t->Handle();
+  int title = -1, level = -1;
+  for (std::size_t i = 0; i < cursor->FieldDefs().size(); ++i) {
+    if (cursor->FieldDefs()[i].Name == "Title") title = static_cast<int>(i);
+    if (cursor->FieldDefs()[i].Name == "Level") level = static_cast<int>(i);
+  }
+  std::int64_t count = 0;
+  cursor->ScanFields({title, level}, [&](std::int64_t index, const TRecordValues &values) {
+    EXPECT_EQ(index, count);
+    const std::string text = std::get<std::string>(values.at(0));
+    EXPECT_TRUE(QString::fromStdString(text).endsWith(QString("#%1").arg(index + 1))) << text;
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(values.at(1)));
+    ++count;
+    return true;
+  });
+  EXPECT_EQ(count, 3000);
+  t->UpdateCursorPos();
+  EXPECT_EQ(cursor->Index(), 10);
+  EXPECT_THROW(cursor->ScanFields({99}, [](std::int64_t, const TRecordValues &) { return true; }),
+               EDBEngineError);
+}
 // The number of records a table shows is the true one whoever wrote the file
 // last: the count the file keeps is kept by its own triggers for any writer,
 // and a file that keeps none, or one that cannot be trusted, is counted.

@@ -13,11 +13,13 @@ struct TRun {
   QByteArray Out, Err;
 };
 
-// Runs a program to its end (30 s at most) and collects what it printed.
+// Runs a program to its end and collects what it printed. No time limit of its
+// own: a loaded machine running the sanitizer build can take minutes, and
+// ctest's timeout of the whole test still ends a program that hangs.
 inline TRun RunProgram(const QString &program, const QStringList &args) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(30000);
+  p.waitForFinished(-1);
   TRun r;
   r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.Out = p.readAllStandardOutput();

@@ -377,7 +377,7 @@ TEST(TomeImport, HundredThousandReviews) {
   for (int i = 0; i < 2000 && DirEntries(stopped.path()).isEmpty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   QStringList left = DirEntries(stopped.path());
   if (p.exitCode() == 0) { // it was faster than the signal: then it is whole
     EXPECT_EQ(left, QStringList{"tomeview.db"});

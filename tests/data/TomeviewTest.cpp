@@ -340,7 +340,7 @@ TEST(Tomeview, FullDiskNamesTheTableAndWritesNothing) {
       ::setrlimit(RLIMIT_FSIZE, &r);
     });
     p.start(TOMEVIEW_PATH, args);
-    ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+    ASSERT_TRUE(p.waitForFinished(-1)) << c.name;
     const std::string err = p.readAllStandardError().toStdString();
     const std::string table = (dir.path() + "/tomeview.db").toStdString();
     EXPECT_EQ(p.exitCode(), 1) << c.name << ": " << err;

@@ -99,7 +99,17 @@ click $((sx + 30)) $((sy + 69))                 # EditAuthor
 xdotool type --delay 20 "E. To End"
 # RadioGroup2 "Good" (fourth of five columns of (245 - 10) / 5 pixels from 8).
 click $((sx + 139 + 8 + 3 * 47 + 6)) $((sy + 188 + 21))
+# The ISBN's check digit is wrong (it would be 0): the post asks first. Escape
+# (No) goes back to the review unposted; Return (Yes) posts it anyway.
 nav 5 # Post
+box=$(lp_wait_named "$pid" Warning 30) || fail "editor: no warning about the ISBN's check digit"
+xdotool windowactivate --sync "$box" key Escape
+wait_active "$win" || fail "editor: the review window did not come back after No"
+[ "$(sql 'SELECT COUNT(*) FROM tomeview;')" -eq "$count0" ] || fail "editor: No posted the review"
+nav 5 # Post
+box=$(lp_wait_named "$pid" Warning 30) || fail "editor: no warning at the second post"
+xdotool windowactivate --sync "$box" key Return
+wait_active "$win" || fail "editor: the review window did not come back after Yes"
 stop
 
 count1=$(sql 'SELECT COUNT(*) FROM tomeview;')
@@ -109,7 +119,7 @@ row=$(sql "SELECT Title, Author, ISBN, QualityOfWriting, TechnicalContentsQualit
            FROM tomeview WHERE Title = 'Typed In An X Window';")
 [ "$row" = "Typed In An X Window|E. To End|0-000-00000-1|4|0|0|0|0" ] ||
   fail "editor: the posted review reads '$row'"
-echo "ok: editor mode inserts and posts a review"
+echo "ok: editor mode inserts and posts a review, after a warning about its ISBN"
 
 # --- killed while editing: the posted reviews stay, the file stays whole -----
 start Ed.Kai

@@ -41,7 +41,7 @@ press_and_carry() {
   done
   fail "no outline mid-drag"
 }
-dialog() { xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | head -n 1; }
+dialog() { xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | sed -n 1p; }
 wait_dialog() {
   local i d
   for i in $(seq 50); do d=$(dialog) && [ -n "$d" ] && { echo "$d"; return 0; }; sleep 0.1; done

@@ -13,7 +13,9 @@ expect "start layout" "top:399 left:259 bottom:182 floats:0"
 
 # --- the program's own icon on its window (not Qt's generic one): the
 # window manager gets pixels from the program's icon, 16 pixels or larger.
-icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null | head -c 300)
+# (Only the head of the long listing is kept; xprop may then die of a closed
+# pipe, which pipefail would take for the test's own failure.)
+icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null | head -c 300 || true)
 [[ "$icon" == *"Icon ("* ]] || fail "the main window has no icon: '$icon'"
 echo "ok: the main window shows the program's icon"
 
@@ -44,7 +46,7 @@ xdotool mousemove "$ox" "$oy" click 1 # the main window has the focus
 drag $((ox + 33)) $((oy + 3)) 100 650
 fw=
 for i in $(seq 50); do
-  fw=$(xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | head -n 1) && [ -n "$fw" ] && break
+  fw=$(xdotool search --onlyvisible --name '^Floating Toolbar$' 2>/dev/null | sed -n 1p) && [ -n "$fw" ] && break
   sleep 0.1
 done
 [ -n "$fw" ] || fail "no floating window"

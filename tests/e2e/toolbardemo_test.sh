@@ -80,7 +80,7 @@ expect "the second toolbar docks left" "left:259 floats:2"
 xdotool mousemove $((ox + 123)) $((oy + 145)) click 1 # "Show/Hide Toolbars (Demo)"
 dlg=
 for i in $(seq 50); do
-  dlg=$(xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | head -n 1) && [ -n "$dlg" ] && break
+  dlg=$(xdotool search --onlyvisible --name '^Show/Hide Toolbars$' 2>/dev/null | sed -n 1p) && [ -n "$dlg" ] && break
   sleep 0.1
 done
 [ -n "$dlg" ] || fail "the dialog did not open"

@@ -51,7 +51,7 @@ until_ok "deactivated when the other program's window became active" events_are 
 # T: our borderless stay-on-top window, partly over B.
 read -r _ tx ty tw th < <(ask ours "form T 450 250 200 150 0000ff borderless,stayontop")
 [ "$tx $ty $tw $th" = "450 250 200 150" ] || fail "borderless form's client area at $tx $ty $tw $th, not its bounds"
-tid=$(xdotool search --all --onlyvisible --pid "$LP_PROBE_PID_ours" --name '^T$' | head -n 1)
+tid=$(xdotool search --all --onlyvisible --pid "$LP_PROBE_PID_ours" --name '^T$' | sed -n 1p)
 [ -n "$tid" ] || fail "no window T"
 read -r cx cy < <(lp_client_origin "$tid")
 [ "$cx $cy" = "450 250" ] || fail "window T drawn at $cx $cy: the window manager framed it"

@@ -1,7 +1,9 @@
-// libbookreviews_paint_probe.so, preloaded into the real bookreviews by the
-// cold-start benchmark: it reports the moment the review window's first paint
-// has finished and ends the process there (tearing down is not part of a
-// start). The report is one line, "painted_ns=N" with N the system-wide
+// liblp_first_paint_probe.so, preloaded into a program by a cold-start
+// benchmark (ColdStart.h): it reports the moment the first paint of the
+// window the benchmark waits for has finished, and ends the process there
+// (tearing down is not part of a start). The window is the first top-level
+// whose title contains LP_PAINT_WINDOW (any window when it is unset or
+// empty). The report is one line, "painted_ns=N" with N the system-wide
 // monotonic clock in nanoseconds, written to the descriptor named by
 // LP_PAINT_FD. Nothing else of the program changes: the probe only watches
 // events, from the moment the application object exists.
@@ -16,24 +18,20 @@
 
 namespace {
 
-// The review window is told from the splash by its caption.
-bool IsReviewWindow(const QWidget *Window) {
-  return Window->windowTitle().contains(QStringLiteral("Review Database"));
-}
-
 class TFirstPaint : public QObject {
 public:
+  explicit TFirstPaint(QString Title) : FTitle(std::move(Title)) {}
+
   bool eventFilter(QObject *Watched, QEvent *Event) override {
     if (FSeen || Event->type() != QEvent::Paint || !Watched->isWidgetType()) return false;
-    if (!IsReviewWindow(static_cast<QWidget *>(Watched)->window())) return false;
+    if (!static_cast<QWidget *>(Watched)->window()->windowTitle().contains(FTitle)) return false;
     FSeen = true;
     // Qt paints every widget of the window in one pass and then hands the
     // result to the display; the loop's next turn comes after both.
     QTimer::singleShot(0, [] {
       timespec ts{};
       clock_gettime(CLOCK_MONOTONIC, &ts);
-      const char *fd = std::getenv("LP_PAINT_FD");
-      if (fd) {
+      if (const char *fd = std::getenv("LP_PAINT_FD")) {
         char line[64];
         const int n = std::snprintf(line, sizeof line, "painted_ns=%lld\n",
                                     static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
@@ -45,11 +43,13 @@ public:
   }
 
 private:
+  QString FTitle;
   bool FSeen = false;
 };
 
 void InstallProbe() {
-  QCoreApplication::instance()->installEventFilter(new TFirstPaint);
+  QCoreApplication::instance()->installEventFilter(
+      new TFirstPaint(QString::fromLocal8Bit(qgetenv("LP_PAINT_WINDOW"))));
 }
 
 } // namespace
