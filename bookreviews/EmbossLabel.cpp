@@ -41,6 +41,12 @@ void TEmbossLabel::SetOffset(std::int32_t Value) {
   Invalidate();
 }
 
+TColor TEmbossLabel::TextBackdrop() const {
+  // An opaque label paints its ground over the copies.
+  const bool shaded = FLabelStyle != lsNormal && FOffset != 0 && Transparent();
+  return shaded ? clNone : TLabel::TextBackdrop();
+}
+
 void TEmbossLabel::Paint() {
   const std::int64_t d = (static_cast<std::int64_t>(FLabelStyle) - 1) * FOffset;
   if (d != 0) {

@@ -38,6 +38,10 @@ public:
 
 protected:
   void Paint() override;
+  // Embossed and transparent, the text reads by its shaded copies (the black
+  // one on a light ground, the silver one on a dark one) and keeps its own
+  // colour; otherwise it is made readable as any label's.
+  TColor TextBackdrop() const override;
 
 private:
   std::int32_t FOffset = 1;

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <algorithm>
-#include <cmath>
 
 #include "SysUtils.h"
 
@@ -95,7 +94,6 @@ void TColorCalendar::DrawCell(int ACol, int ARow, const TRect &ARect, TGridDrawS
   TCanvas *canvas = Canvas();
   const String text = CellText(ACol, ARow);
   canvas->FillRect(ARect);
-  KeepTextReadable(ACol, ARow);
   // Integer division truncates toward zero, so a text wider than its cell
   // starts left of the cell; it is deliberately not clipped.
   const int x = ARect.Left + (ARect.Width() - canvas->TextWidth(text)) / 2;
@@ -156,32 +154,4 @@ String TColorCalendar::CellDescription(int ACol, int ARow) const {
   return words;
 }
 
-namespace {
-// WCAG's relative luminance and contrast ratio of two opaque colours.
-double Luminance(const QColor &Color) {
-  auto channel = [](double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(Color.redF()) + 0.7152 * channel(Color.greenF()) +
-         0.0722 * channel(Color.blueF());
-}
-
-double Contrast(const QColor &A, const QColor &B) {
-  const double a = Luminance(A), b = Luminance(B);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-} // namespace
-
-void TColorCalendar::KeepTextReadable(int ACol, int ARow) {
-  // A day's solid fill is fixed, the text colour the desktop's: when the two
-  // fall below 4.5:1 (white text of a dark desktop on yellow, black on navy),
-  // the number takes black or white, whichever reads better on the fill.
-  const int day = DayOfCell(ACol, ARow);
-  if (day < 1 || FDayBrushStyles[Slot(day)] != bsSolid) return;
-  const QColor fill = ColorToQColor(FDayColors[Slot(day)]);
-  const QColor text = ColorToQColor(Canvas()->Font()->Color());
-  if (Contrast(text, fill) >= 4.5) return;
-  Canvas()->Font()->SetColor(Contrast(Qt::black, fill) >= Contrast(Qt::white, fill) ? clBlack
-                                                                                    : clWhite);
-}
 } // namespace lp

@@ -78,9 +78,6 @@ protected:
 
 private:
   void ResetDays();
-  // Gives the cell's number black or white when the desktop's text colour
-  // reads below 4.5:1 on the day's solid fill.
-  void KeepTextReadable(int ACol, int ARow);
 
   TColor FBaseColor = clWhite;
   TBrushStyle FBaseBrushStyle = bsSolid;

@@ -10,6 +10,7 @@
 #include "Label.h"
 #include "Panel.h"
 #include "RadioGroup.h"
+#include "ScopedValue.h"
 #include "ScrollBox.h"
 #include "SpeedButton.h"
 
@@ -106,9 +107,81 @@ private:
   TSpeedButton *Button() const { return static_cast<TSpeedButton *>(Control()); }
 };
 
+// Raised while Qt's own interface of a control's body is made, so that the
+// layer's factory stands aside for it.
+bool MakingBuiltIn = false;
+
+// The body of a control that hosts a Qt widget (an edit's text box): the
+// object a screen reader focuses, so the labels of its control relate to it
+// too. Everything else is Qt's own interface of the widget (its text,
+// editable text and action interfaces, states, children), which this one
+// holds and forwards to. The built-in interface stays in Qt's cache under
+// its own id; this one drops it when it goes.
+class TNativeBodyAccessible : public QAccessibleInterface {
+public:
+  TNativeBodyAccessible(TWinControl *Control, QAccessibleInterface *BuiltIn)
+      : FControl(Control), FBuiltIn(BuiltIn), FBuiltInId(QAccessible::uniqueId(BuiltIn)) {}
+  ~TNativeBodyAccessible() override {
+    if (QAccessible::accessibleInterface(FBuiltInId) == FBuiltIn)
+      QAccessible::deleteAccessibleInterface(FBuiltInId);
+  }
+  bool isValid() const override { return FBuiltIn->isValid(); }
+  QObject *object() const override { return FBuiltIn->object(); }
+  QWindow *window() const override { return FBuiltIn->window(); }
+  QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+  relations(QAccessible::Relation Match) const override {
+    auto list = FBuiltIn->relations(Match);
+    if ((Match & QAccessible::Label) && FControl)
+      for (TLabel *label : LabelsOf(FControl))
+        if (QAccessibleInterface *source =
+                QAccessible::queryAccessibleInterface(static_cast<QWidget *>(label)))
+          list.append({source, QAccessible::Label});
+    return list;
+  }
+  QAccessibleInterface *focusChild() const override { return FBuiltIn->focusChild(); }
+  QAccessibleInterface *childAt(int X, int Y) const override { return FBuiltIn->childAt(X, Y); }
+  QAccessibleInterface *parent() const override { return FBuiltIn->parent(); }
+  QAccessibleInterface *child(int Index) const override { return FBuiltIn->child(Index); }
+  int childCount() const override { return FBuiltIn->childCount(); }
+  int indexOfChild(const QAccessibleInterface *Child) const override {
+    return FBuiltIn->indexOfChild(Child);
+  }
+  QString text(QAccessible::Text Text) const override { return FBuiltIn->text(Text); }
+  void setText(QAccessible::Text Text, const QString &Value) override {
+    FBuiltIn->setText(Text, Value);
+  }
+  QRect rect() const override { return FBuiltIn->rect(); }
+  QAccessible::Role role() const override { return FBuiltIn->role(); }
+  QAccessible::State state() const override { return FBuiltIn->state(); }
+  QColor foregroundColor() const override { return FBuiltIn->foregroundColor(); }
+  QColor backgroundColor() const override { return FBuiltIn->backgroundColor(); }
+  void *interface_cast(QAccessible::InterfaceType Type) override {
+    return FBuiltIn->interface_cast(Type);
+  }
+
+private:
+  QPointer<TWinControl> FControl;
+  QAccessibleInterface *FBuiltIn; // Qt's, kept in Qt's cache
+  QAccessible::Id FBuiltInId;
+};
+
+// The control whose body Widget is (the widget it hands its focus to), or null.
+TWinControl *BodyOwner(QWidget *Widget) {
+  auto *control = dynamic_cast<TWinControl *>(Widget->parentWidget());
+  return control && control->focusProxy() == Widget ? control : nullptr;
+}
+
 QAccessibleInterface *LayerFactory(const QString &, QObject *Object) {
-  if (!Object || !Object->isWidgetType()) return nullptr;
+  if (MakingBuiltIn || !Object || !Object->isWidgetType()) return nullptr;
   if (auto *control = dynamic_cast<TControl *>(Object)) return control->CreateAccessible();
+  if (TWinControl *control = BodyOwner(static_cast<QWidget *>(Object))) {
+    QAccessibleInterface *builtIn = nullptr;
+    {
+      const TScopedValue<bool> making(MakingBuiltIn, true);
+      builtIn = QAccessible::queryAccessibleInterface(Object);
+    }
+    return builtIn ? new TNativeBodyAccessible(control, builtIn) : nullptr;
+  }
   if (auto *button = qobject_cast<QRadioButton *>(Object)) {
     for (QWidget *w = button->parentWidget(); w; w = w->parentWidget())
       if (dynamic_cast<TRadioGroup *>(w)) return new TRadioItemAccessible(button);
@@ -165,10 +238,15 @@ TControlAccessible::relations(QAccessible::Relation Match) const {
   // Each pair names what the other object is to this one: a label's
   // control is Labelled by it, a control's label is its Label.
   if (Match & QAccessible::Labelled) {
-    if (const auto *label = dynamic_cast<const TLabel *>(c); label && label->FocusControl())
-      if (QAccessibleInterface *target =
-              QAccessible::queryAccessibleInterface(static_cast<QWidget *>(label->FocusControl())))
-        list.append({target, QAccessible::Labelled});
+    if (const auto *label = dynamic_cast<const TLabel *>(c); label && label->FocusControl()) {
+      // The body a screen reader focuses first (an edit's text box), then
+      // the control around it.
+      QWidget *control = label->FocusControl();
+      for (QWidget *target : {control->focusProxy(), control})
+        if (target)
+          if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target))
+            list.append({iface, QAccessible::Labelled});
+    }
   }
   if (Match & QAccessible::Label) {
     for (TLabel *label : LabelsOf(c))

@@ -189,10 +189,14 @@ bool TControl::DispatchEvent(QEvent *Event, QWidget *Target) {
     if (Target == this) FontSetByQt();
     return false;
   case QEvent::ApplicationPaletteChange:
-    // System colours resolve through the palette; pick up the new one.
+    // System colours resolve through the palette; pick up the new one. Qt
+    // tells only windows, so a window passes it on to every control it holds.
     if (Target == this) {
-      ApplyColor();
-      ApplyFont();
+      SystemColorsChanged();
+      if (isWindow())
+        for (QWidget *child : findChildren<QWidget *>())
+          if (auto *control = dynamic_cast<TControl *>(child); control && control->window() == this)
+            control->SystemColorsChanged();
     }
     return false;
   default:

@@ -83,9 +83,7 @@ TControl::TControl(TComponent *AOwner) : QWidget(nullptr), TComponent(AOwner) {
   // and propagates the whole palette, and every control pays it at birth.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ColorToQColor(FColor));
-  const QColor text = ColorToQColor(FFont.Color());
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    pal.setColor(role, text);
+  SetTextRoles(pal);
   setPalette(pal);
   setAutoFillBackground(true);
   setFont(FFont.Handle());
@@ -246,14 +244,33 @@ void TControl::SetEnabled(bool Value) {
 }
 
 void TControl::ApplyColor() {
-  if (FColor == clNone) {
-    setAutoFillBackground(false);
-    return;
-  }
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, ColorToQColor(FColor));
+  if (FColor != clNone) pal.setColor(QPalette::Window, ColorToQColor(FColor));
+  // The text's readable colour depends on what it stands on.
+  SetTextRoles(pal);
   setPalette(pal);
-  setAutoFillBackground(true);
+  setAutoFillBackground(FColor != clNone);
+}
+
+void TControl::SystemColorsChanged() {
+  ApplyColor();
+  ApplyFont();
+  // A system colour's value changed: the control hears of a new colour (a
+  // memo repaints its text area in it).
+  ColorChanged();
+}
+
+TColor TControl::BackgroundColor() const {
+  for (const TControl *c = this; c; c = c->Parent())
+    if (c->FColor != clNone) return c->FColor;
+  return clBtnFace;
+}
+
+void TControl::SetTextRoles(QPalette &Palette) const {
+  const QColor text =
+      ReadableTextColor(ColorToQColor(FFont.Color()), ColorToQColor(BackgroundColor()));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    Palette.setColor(role, text);
 }
 
 void TControl::SetColor(TColor Value) {
@@ -285,10 +302,7 @@ void TControl::ApplyFont() {
     setFont(FFont.Handle());
   }
   QPalette pal = palette();
-  const QColor text = ColorToQColor(FFont.Color());
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::ButtonText, text);
+  SetTextRoles(pal);
   setPalette(pal);
 }
 

@@ -200,6 +200,13 @@ public:
   void SetColor(TColor Value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool Value);
+  // What the control's text stands on: Color, or the nearest parent's where
+  // the control has none (clNone). Text drawn in the control's font colour
+  // is painted readable on it (ReadableTextColor), both by Qt's widgets
+  // (through the palette) and on the canvas of a label or panel: a program's
+  // fixed black text on the desktop's face colour turns light under a dark
+  // theme, while the font colour a program reads stays its own.
+  TColor BackgroundColor() const;
 
   // The control's font (owned). Changing it clears ParentFont; with
   // ParentFont the parent's font is followed. Qt's setFont on the control
@@ -347,6 +354,12 @@ private:
   void FontSetByQt();
   void ApplyColor();
   void ApplyFont();
+  // The application palette changed: the palette roles and the colours
+  // that stand for system colours are set again.
+  void SystemColorsChanged();
+  // Writes the text roles of Palette: the font colour, readable on
+  // BackgroundColor.
+  void SetTextRoles(QPalette &Palette) const;
   void ParentColorChanged();
   void ParentFontChanged();
   void RequestAlign();

@@ -15,6 +15,7 @@ void TCustomControl::PaintBorder() {}
 
 void TCustomControl::PaintControl(QPainter &Painter) {
   FCanvas.BeginPaint(&Painter);
+  FCanvas.SetBackdrop(clNone);
   try {
     PaintBorder();
     if (const int inset = BorderInset()) {
@@ -37,6 +38,7 @@ void TGraphicControl::Paint() {}
 
 void TGraphicControl::PaintControl(QPainter &Painter) {
   FCanvas.BeginPaint(&Painter);
+  FCanvas.SetBackdrop(clNone);
   try {
     Paint();
   } catch (...) {

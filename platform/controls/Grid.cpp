@@ -231,6 +231,11 @@ void TCustomGrid::Paint() {
         }
         canvas->Brush()->SetStyle(bsSolid);
         canvas->FillRect(rect);
+        // A cell that draws its text on a pattern or on no brush at all
+        // still reads against the fill laid here.
+        canvas->SetBackdrop(canvas->Brush()->Color());
+      } else {
+        canvas->SetBackdrop(clNone);
       }
       DrawCell(c, r, rect, state);
       if (FDefaultDrawing && fixed && FCtl3D) DrawRaisedEdges(rect);

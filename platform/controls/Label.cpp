@@ -91,8 +91,19 @@ void TLabel::Paint() {
   }
   canvas->Brush()->SetStyle(bsClear);
   canvas->SetFont(*Font());
-  if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+  if (!Enabled()) {
+    canvas->Font()->SetColor(clGrayText);
+  } else {
+    // (Greyed text is meant to read as unavailable and keeps its colour.)
+    canvas->SetBackdrop(TextBackdrop());
+  }
   DrawText(canvas, Caption(), r, DrawTextFlags());
+}
+
+TColor TLabel::TextBackdrop() const {
+  // A transparent label's text stands on its parent.
+  const TWinControl *parent = Parent();
+  return FTransparent && parent ? parent->BackgroundColor() : BackgroundColor();
 }
 
 void TLabel::Loaded() {

@@ -55,6 +55,11 @@ protected:
   virtual void AdjustBounds();
   // Text-drawing flags of the base painting.
   unsigned DrawTextFlags() const;
+  // What the base painting makes the text readable on (see
+  // TControl::BackgroundColor): the label's colour, or its parent's when it
+  // is transparent. clNone paints the text in the font colour as it is, for
+  // a label whose own drawing keeps it readable (shaded copies around it).
+  virtual TColor TextBackdrop() const;
 
 private:
   // Gives FocusControl this caption as its accessible name.

@@ -125,6 +125,7 @@ void TCustomPanel::PaintPanel(bool WithCaption) {
   if (!WithCaption || Caption().isEmpty()) return;
   canvas->Brush()->SetStyle(bsClear);
   canvas->SetFont(*Font());
+  canvas->SetBackdrop(BackgroundColor());
   const int fontHeight = canvas->TextHeight(QStringLiteral("W"));
   r.Top = (r.Bottom + r.Top - fontHeight) / 2;
   r.Bottom = r.Top + fontHeight;

@@ -174,6 +174,14 @@ void TRadioGroup::TextChanged() {
   FGroupBox->setTitle(Caption());
 }
 
+void TRadioGroup::ColorChanged() {
+  TWinControl::ColorChanged();
+  // A style sheet fixes the palettes of the items when it is applied; a
+  // colour that changed later (a new desktop theme) reaches them only
+  // through a fresh one.
+  ApplyFrameStyle();
+}
+
 void TRadioGroup::FontChanged() {
   TWinControl::FontChanged();
   for (QRadioButton *button : FButtons) button->setFont(Font()->Handle());

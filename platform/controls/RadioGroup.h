@@ -40,6 +40,7 @@ protected:
   void KeyDown(Word &Key, TShiftState Shift) override;
   void TextChanged() override;
   void FontChanged() override;
+  void ColorChanged() override;
   void Resize() override;
 
 private:

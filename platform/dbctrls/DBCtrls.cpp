@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
+#include <algorithm>
 
 namespace lp {
 
@@ -98,9 +101,35 @@ TFieldTextControl::TFieldTextControl(TComponent *AOwner) : TFieldControl(AOwner)
 void TFieldTextControl::NativeTextChanged() {
   if (FSyncing) return;
   CallGuarded(this, [&] {
+    if (!FDataLink.Editing() && !EditForNativeChange()) return;
     TScopedValue<bool> syncing(FSyncing, true);
     SetText(NativeText());
   });
+}
+
+bool TFieldTextControl::EditForNativeChange() {
+  const String changed = NativeText();
+  const int cursor = NativeCursor();
+  auto showText = [this] {
+    TScopedValue<bool> syncing(FSyncing, true);
+    SetNativeText(Text());
+  };
+  bool editing = false;
+  try {
+    // Starting to edit reads the record afresh and shows it, over the change.
+    editing = CanEdit();
+  } catch (...) {
+    showText();
+    throw;
+  }
+  if (!editing) {
+    showText();
+    return false;
+  }
+  TScopedValue<bool> syncing(FSyncing, true);
+  SetNativeText(changed);
+  SetNativeCursor(cursor);
+  return true;
 }
 
 void TFieldTextControl::TextChanged() {
@@ -113,8 +142,11 @@ void TFieldTextControl::TextChanged() {
 }
 
 void TFieldTextControl::EditingChange() {
-  // A key that changes text first asks the link to start editing (CanEdit).
-  SetNativeReadOnly(FReadOnly || !FDataLink.Editing());
+  // A key that changes text first asks the link to start editing (CanEdit);
+  // a change no key announced does so in NativeTextChanged.
+  const TDataSource *source = DataSource();
+  const bool couldEdit = FDataLink.Editing() || (source && source->AutoEdit());
+  SetNativeReadOnly(FReadOnly || !FDataLink.CanModify() || !couldEdit);
 }
 
 void TFieldTextControl::KeyDown(Word &Key, TShiftState Shift) {
@@ -194,6 +226,14 @@ void TDBEdit::SelectAllNative() {
   FEdit->selectAll();
 }
 
+int TDBEdit::NativeCursor() const {
+  return FEdit->cursorPosition();
+}
+
+void TDBEdit::SetNativeCursor(int Position) {
+  FEdit->setCursorPosition(Position);
+}
+
 void TDBEdit::DataChange() {
   TField *field = FDataLink.Field();
   if (!field) {
@@ -261,6 +301,16 @@ void TDBMemo::SetNativeText(const String &Value) {
 
 void TDBMemo::SetNativeReadOnly(bool Value) {
   FMemo->setReadOnly(Value);
+}
+
+int TDBMemo::NativeCursor() const {
+  return FMemo->textCursor().position();
+}
+
+void TDBMemo::SetNativeCursor(int Position) {
+  QTextCursor cursor = FMemo->textCursor();
+  cursor.setPosition(std::min(Position, static_cast<int>(FMemo->document()->characterCount() - 1)));
+  FMemo->setTextCursor(cursor);
 }
 
 void TDBMemo::SetScrollBars(TScrollStyle Value) {

@@ -95,14 +95,20 @@ protected:
   void KeyPress(char &Key) override;
   void DoExit() override;
   void TextChanged() override;
-  // The native body takes typing only while the record is being edited.
+  // The native body is editable (a caret, Paste in its menu, "editable" to a
+  // screen reader) wherever the user could change the field: the box is not
+  // ReadOnly, the field can be modified, and the record is being edited or
+  // editing would start (AutoEdit). Typing into it starts editing first.
   void EditingChange() override;
 
-  // The native body: its text, its read-only state, selecting all of it.
+  // The native body: its text, its read-only state, selecting all of it,
+  // where its caret stands.
   virtual String NativeText() const = 0;
   virtual void SetNativeText(const String &Value) = 0;
   virtual void SetNativeReadOnly(bool Value) = 0;
   virtual void SelectAllNative() {}
+  virtual int NativeCursor() const = 0;
+  virtual void SetNativeCursor(int Position) = 0;
   // Whether Return types a line break rather than going to the form.
   virtual bool ReturnTypes() const { return false; }
 
@@ -111,6 +117,12 @@ protected:
   void NativeTextChanged();
 
 private:
+  // A change of the native body that no key announced (Paste from its menu,
+  // a drop, an undo) while the record is not being edited: starts editing
+  // and keeps the change, as typing does. When editing cannot start, the
+  // body shows Text again and false is returned.
+  bool EditForNativeChange();
+
   bool FSyncing = false; // the text is being copied between Text and the native body
 };
 
@@ -135,6 +147,8 @@ protected:
   void SetNativeText(const String &Value) override;
   void SetNativeReadOnly(bool Value) override;
   void SelectAllNative() override;
+  int NativeCursor() const override;
+  void SetNativeCursor(int Position) override;
 
 private:
   class TSizeValidator;
@@ -163,6 +177,8 @@ protected:
   String NativeText() const override;
   void SetNativeText(const String &Value) override;
   void SetNativeReadOnly(bool Value) override;
+  int NativeCursor() const override;
+  void SetNativeCursor(int Position) override;
   bool ReturnTypes() const override { return true; }
 
 private:

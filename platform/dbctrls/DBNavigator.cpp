@@ -418,7 +418,8 @@ void TDBNavigator::DrawGlyph(TNavigateBtn Button, const TRect &Rect, bool Enable
     }
   };
   if (Enabled) {
-    draw(ColorToQColor(clBlack), 0);
+    // The desktop's button text colour, readable on the navigator's own face.
+    draw(ReadableTextColor(ColorToQColor(clBtnText), ColorToQColor(BackgroundColor())), 0);
   } else {
     draw(ColorToQColor(clBtnHighlight), 1);
     draw(ColorToQColor(clBtnShadow), 0);

@@ -169,7 +169,7 @@ void TCanvas::TextOut(int X, int Y, const String &Text) {
     if (FBrush.Style() == bsSolid)
       p.fillRect(QRect(X, Y, width, fm.height()), ColorToQColor(FBrush.Color()));
     p.setFont(FFont.Handle());
-    p.setPen(ColorToQColor(FFont.Color()));
+    p.setPen(TextColor());
     p.drawText(QPoint(X, Y + fm.ascent()), Text);
   }
   FPenPos = TPoint{X + width, Y};
@@ -185,9 +185,19 @@ void TCanvas::TextRect(const TRect &Rect, int X, int Y, const String &Text) {
   if (FBrush.Style() != bsClear) p.fillRect(ToQRect(Rect), ColorToQColor(FBrush.Color()));
   const QFontMetrics fm(FFont.Handle());
   p.setFont(FFont.Handle());
-  p.setPen(ColorToQColor(FFont.Color()));
+  // Every brush but a clear one filled the rectangle in its colour.
+  p.setPen(FBrush.Style() == bsClear
+               ? TextColor()
+               : ReadableTextColor(ColorToQColor(FFont.Color()), ColorToQColor(FBrush.Color())));
   p.drawText(QPoint(X, Y + fm.ascent()), Text);
   p.restore();
+}
+
+QColor TCanvas::TextColor() const {
+  const QColor text = ColorToQColor(FFont.Color());
+  if (FBrush.Style() == bsSolid) return ReadableTextColor(text, ColorToQColor(FBrush.Color()));
+  if (FBackdrop != clNone) return ReadableTextColor(text, ColorToQColor(FBackdrop));
+  return text;
 }
 
 int TCanvas::TextWidth(const String &Text) const {
@@ -398,7 +408,7 @@ int DrawText(TCanvas *Canvas, const String &Text, TRect &Rect, unsigned Flags) {
   if (Canvas->Brush()->Style() == bsSolid)
     p->fillRect(bounds, ColorToQColor(Canvas->Brush()->Color()));
   p->setFont(Canvas->Font()->Handle());
-  p->setPen(ColorToQColor(Canvas->Font()->Color()));
+  p->setPen(Canvas->TextColor());
   p->drawText(area, qtFlags, Text);
   p->restore();
   return bounds.height();

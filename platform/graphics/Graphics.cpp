@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lp {
 
 namespace {
@@ -128,6 +131,30 @@ QColor ColorToQColor(TColor Color) {
 
 TColor QColorToColor(const QColor &Color) {
   return FromRgb(Color.rgb());
+}
+
+namespace {
+// Relative luminance of an sRGB colour: each channel made linear, then
+// weighted by how bright the eye sees it.
+double Luminance(const QColor &Color) {
+  auto linear = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(Color.redF()) + 0.7152 * linear(Color.greenF()) +
+         0.0722 * linear(Color.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor &A, const QColor &B) {
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableTextColor(const QColor &Text, const QColor &Back) {
+  constexpr double kReadable = 4.5;
+  if (Back.alpha() == 0 || ContrastRatio(Text, Back) >= kReadable) return Text;
+  const QColor black(Qt::black), white(Qt::white);
+  return ContrastRatio(black, Back) >= ContrastRatio(white, Back) ? black : white;
 }
 
 void TGraphicsObject::Changed() {

@@ -81,6 +81,17 @@ QColor ColorToQColor(TColor Color);
 // An opaque Qt colour as 0x00BBGGRR (alpha ignored).
 TColor QColorToColor(const QColor &Color);
 
+// How well two opaque colours tell apart as text and background: the ratio
+// of their relative luminances (each plus 0.05), from 1 (the same) to 21
+// (black and white). 4.5 is the least that body text needs.
+double ContrastRatio(const QColor &A, const QColor &B);
+// The colour to paint text of colour Text on Back: Text itself when the two
+// reach 4.5:1, else black or white, whichever reads better on Back. Where a
+// fixed fill meets the desktop's text colour (or a fixed text colour the
+// desktop's fill) under a dark or high-contrast theme, the text stays
+// readable; with the colours a program chose to read, nothing changes.
+QColor ReadableTextColor(const QColor &Text, const QColor &Back);
+
 // ---------------------------------------------------------------------------
 // Pens, brushes, fonts
 
@@ -248,6 +259,18 @@ public:
   // Reads one pixel of a bitmap canvas; -1 when unbound or outside.
   TColor Pixel(int X, int Y) const;
 
+  // What lies behind text drawn on a non-solid brush (a label's or a grid's
+  // colour), or clNone (the default) when the canvas does not know. Text is
+  // painted in TextColor(). A control's canvas starts each paint with none:
+  // the paint sets it where its text is meant to be read, and decorations
+  // drawn before (an embossed copy of a caption) keep their own colours.
+  TColor Backdrop() const { return FBackdrop; }
+  void SetBackdrop(TColor Value) { FBackdrop = Value; }
+  // The colour TextOut, TextRect and DrawText paint text in: the font's,
+  // made readable (ReadableTextColor) against the brush colour of a solid
+  // brush, else against Backdrop when it is known.
+  QColor TextColor() const;
+
   // Binds the canvas to an active painter (not owned) until EndPaint. The
   // brush origin is set to the painter's origin so hatch tiles start at the
   // surface's corner.
@@ -276,6 +299,7 @@ private:
   TPen FPen;
   TPoint FPenPos;
   QPainter *FPainter = nullptr;
+  TColor FBackdrop = clNone;
 };
 
 // A bitmap: an image in memory with a canvas to draw on.

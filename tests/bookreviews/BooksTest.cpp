@@ -5,8 +5,10 @@
 
 #include "BoxCloser.h"
 #include "ComboBox.h"
+#include "ContrastSupport.h"
 #include "CurrencySettings.h"
 #include "DBCtrls.h"
+#include "DBNavigator.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "DbError.h"
@@ -1794,5 +1796,70 @@ TEST(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuAtTheFocusedControl) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
     const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
     EXPECT_TRUE(at.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Contrast: every text of the window, measured on its pixels, under the
+// light, a dark and a high-contrast palette.
+
+namespace {
+
+// The window's texts: what Qt's widgets and the labels show, the status
+// caption right of the navigator and the navigator's enabled glyphs.
+std::vector<TTextArea> BookTextAreas(TBookForm *form) {
+  std::vector<TTextArea> areas = WidgetTextAreas(form);
+  TDBNavigator *nav = form->DBNavigator;
+  const int captionLeft = nav->x() + nav->width() + 4;
+  areas.push_back({"status caption", QRect(form->Panel1->mapTo(form, QPoint(captionLeft, 4)),
+                                           QSize(form->Panel1->width() - captionLeft - 4,
+                                                 form->Panel1->height() - 8))});
+  for (TNavigateBtn button : {nbFirst, nbPrior, nbNext, nbLast}) {
+    const TRect r = nav->ButtonRect(button);
+    areas.push_back({"navigator button " + std::to_string(button),
+                     QRect(nav->mapTo(form, QPoint(r.Left + 3, r.Top + 3)),
+                           QSize(r.Width() - 6, r.Height() - 6))});
+  }
+  return areas;
+}
+
+} // namespace
+
+TEST(Contrast, EveryTextReadsUnderEveryPalette) {
+  TStored review = Review(2, {4, 2, 5, 3}, 12.5, "Readable");
+  TTableDir table({review, review, review});
+  const struct {
+    const char *Name;
+    QString Argument;
+  } modes[] = {{"browsing", QString()}, {"editor mode", EditorModeCode()}};
+  // The desktop's theme is there when the window opens, or changes while it
+  // shows.
+  const char *whens[] = {"set before", "changed while showing"};
+  for (const auto &palette : ContrastPalettes()) {
+    for (const auto &mode : modes) {
+      for (const std::string when : whens) {
+        SCOPED_TRACE(std::string(palette.Name) + ", " + mode.Name + ", " + when);
+        std::optional<TScopedPalette> scoped;
+        if (when == "set before") scoped.emplace(palette.Palette);
+        TFormPtr form = CreateBookForm(table.Path(), mode.Argument);
+        ShowAndActivate(form.get());
+        // Second record: every navigator button is enabled.
+        form->Table1->Next();
+        form->DBMemo1->SetText(QStringLiteral("A memo's own text."));
+        if (!scoped) scoped.emplace(palette.Palette);
+        QApplication::processEvents();
+        const QImage image = form->grab().toImage();
+        if (std::string(palette.Name) == "light") {
+          // The caption names the temporary directory.
+          const QRect caption(form->Panel1->mapTo(form.get(), QPoint(0, 0)), form->Panel1->size());
+          ExpectLook(image, QString("bookreviews/looks/%1.png").arg(mode.Name).replace(' ', '-'),
+                     caption.adjusted(form->DBNavigator->width() + 12, 2, -2, -2));
+        }
+        for (const TTextArea &text : BookTextAreas(form.get()))
+          EXPECT_GE(TextContrast(image, text.Area), 4.5)
+              << text.Name << " at " << text.Area.x() << "," << text.Area.y() << " "
+              << text.Area.width() << "x" << text.Area.height();
+      }
+    }
   }
 }

@@ -53,14 +53,33 @@ TRect Moved(TRect R, int D) {
   return Rect(R.Left + D, R.Top + D, R.Right + D, R.Bottom + D);
 }
 
-// Plain labels for the two copies (shift D: silver at -D, black at +D; none for
-// D = 0), then the label's own text; Text adjusts the last one.
+// A label drawn as an embossed label draws its copies: in its own colour
+// whatever stands behind it (a shade, not a text to read, so no readable
+// colour is chosen for it).
+class TShadeLabel : public TLabel {
+public:
+  using TLabel::TLabel;
+
+protected:
+  void Paint() override {
+    TCanvas *canvas = Canvas();
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->SetFont(*Font());
+    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+    TRect r = ClientRect();
+    DrawText(canvas, Caption(), r, DrawTextFlags());
+  }
+};
+
+// Shade labels for the two copies (shift D: silver at -D, black at +D; none
+// for D = 0), then the label's own text (a shade too when embossed); Text
+// adjusts the last one.
 void PlainScene(TWinControl *Host, int D, const String &CopyCaption = kCaption,
                 const String &Caption = kCaption,
                 const std::function<void(TLabel *)> &Text = nullptr) {
   if (D != 0) {
     for (auto [colour, shift] : {std::pair{clSilver, -D}, std::pair{clBlack, D}}) {
-      auto *copy = new TLabel(Host);
+      auto *copy = new TShadeLabel(Host);
       copy->SetParent(Host);
       Dress(copy, CopyCaption, Moved(kPlace, shift));
       copy->SetTransparent(true);
@@ -68,7 +87,8 @@ void PlainScene(TWinControl *Host, int D, const String &CopyCaption = kCaption,
       copy->Font()->SetColor(colour);
     }
   }
-  auto *text = new TLabel(Host);
+  // Embossed, the text keeps its colour as the shades do.
+  TLabel *text = D != 0 ? new TShadeLabel(Host) : new TLabel(Host);
   text->SetParent(Host);
   Dress(text, Caption, kPlace);
   text->SetTransparent(true);

@@ -1,5 +1,6 @@
 // TColorCalendar: which day each cell shows, what each cell looks like on
 // screen, and which changes keep or reset the day tables.
+#include "ContrastSupport.h"
 #include "GuiTestSupport.h"
 #include "ProbeCalendar.h"
 
@@ -102,17 +103,24 @@ struct TPaintCase {
   bool Selected;
   // The colours the strip must hold exactly; clNone marks "the highlight".
   std::vector<TColor> Strip;
+  // What the number stands on: the day's fill, or what shows through it.
+  TColor Back;
 };
 
 TEST(ColorCalendarPaint, DayCellsByStyleAndSelection) {
   const TPaintCase cases[] = {
-      {"solid day", bsSolid, clYellow, false, {clYellow}},
-      {"solid selected day hides the highlight", bsSolid, clLime, true, {clLime}},
-      {"clear day shows the grid colour", bsClear, clRed, false, {clBlue}},
-      {"clear selected day shows the highlight", bsClear, clRed, true, {clHighlight}},
-      {"hatched day over the grid colour", bsDiagCross, clRed, false, {clRed, clBlue}},
-      {"hatched selected day over the highlight", bsHorizontal, clRed, true, {clRed, clHighlight}},
-      {"vertical hatching", bsVertical, clRed, false, {clRed, clBlue}},
+      {"solid day", bsSolid, clYellow, false, {clYellow}, clYellow},
+      {"solid selected day hides the highlight", bsSolid, clLime, true, {clLime}, clLime},
+      {"clear day shows the grid colour", bsClear, clRed, false, {clBlue}, clBlue},
+      {"clear selected day shows the highlight", bsClear, clRed, true, {clHighlight}, clHighlight},
+      {"hatched day over the grid colour", bsDiagCross, clRed, false, {clRed, clBlue}, clBlue},
+      {"hatched selected day over the highlight",
+       bsHorizontal,
+       clRed,
+       true,
+       {clRed, clHighlight},
+       clHighlight},
+      {"vertical hatching", bsVertical, clRed, false, {clRed, clBlue}, clBlue},
   };
   for (const TPaintCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -128,8 +136,13 @@ TEST(ColorCalendarPaint, DayCellsByStyleAndSelection) {
     const TRect cell = DayRect(calendar, 10);
     EXPECT_EQ(StripColours(image, cell), want)
         << "got " << Describe(StripColours(image, cell)) << " want " << Describe(want);
-    // The number is drawn in the menu text colour on top, whatever the style.
-    EXPECT_TRUE(HasTextColour(image, cell));
+    // The number is drawn on top, whatever the style, in the menu text
+    // colour where that reads on what it stands on (black on the grid's blue
+    // would not: it turns white there).
+    EXPECT_GE(TextContrast(image, AsQRect(cell), ColorToQColor(c.Back)), 4.5);
+    if (PixelContrast(ColorToQColor(clMenuText), ColorToQColor(c.Back)) >= 4.5) {
+      EXPECT_TRUE(HasTextColour(image, cell));
+    }
   }
 }
 
@@ -156,8 +169,9 @@ TEST(ColorCalendarPaint, HeaderAndBlankCellsInColorWhateverTheTables) {
   const TRect header = calendar->CellRect(3, 0);
   EXPECT_EQ(image.pixel(header.Left, header.Top + 5) | 0xFF000000u, Rgb(clBtnHighlight));
   EXPECT_EQ(image.pixel(header.Right - 1, header.Top + 5) | 0xFF000000u, Rgb(clBtnShadow));
-  // The day names are drawn in the menu text colour.
-  EXPECT_TRUE(HasTextColour(image, header));
+  // The day names read on the blue (black would not: they are white).
+  EXPECT_GE(TextContrast(image, AsQRect(header).adjusted(2, 2, -2, -2), ColorToQColor(clBlue)),
+            4.5);
 }
 
 TEST(ColorCalendarPaint, FocusRectangleMarksTheSelectedSolidDay) {
@@ -398,59 +412,41 @@ TEST(ColorCalendarRepaint, ABrushStyleAloneShowsAtTheNextRepaint) {
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Contrast: each day number against its solid fill, on pixels, under the
+// Contrast: each day number against what it stands on (its solid fill, or
+// the grid's colour through a clear or hatched day), on pixels, under the
 // light, a dark and a high-contrast palette.
 
-namespace {
-double Luminance(QColor c) {
-  auto channel = [](double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(QColor a, QColor b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QPalette TextOn(QColor Text, QColor Back) {
-  QPalette p = QApplication::palette();
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    p.setColor(role, Text);
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    p.setColor(role, Back);
-  return p;
-}
-} // namespace
-
 TEST(ColorCalendarContrast, DayNumbersReadOnTheirFillsUnderEveryPalette) {
-  const QPalette light = QApplication::palette();
+  // Day, colour, style; days 1 and 9 keep the yellow base. The hatches are
+  // red, which reads at 2.1:1 on the blue: only a readable number passes.
   const struct {
-    const char *Name;
-    QPalette Palette;
-  } palettes[] = {{"light", light},
-                  {"dark", TextOn(QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b))},
-                  {"high contrast", TextOn(Qt::white, Qt::black)}};
-  for (const auto &palette : palettes) {
+    int Day;
+    TColor Color;
+    TBrushStyle Style;
+  } days[] = {{2, clAqua, bsSolid},   {3, clWhite, bsSolid}, {4, clNavy, bsSolid},
+              {5, clMaroon, bsSolid}, {6, clRed, bsClear},   {7, clRed, bsDiagCross},
+              {8, clRed, bsVertical}};
+  for (const auto &palette : ContrastPalettes()) {
     SCOPED_TRACE(palette.Name);
-    QApplication::setPalette(palette.Palette);
+    TScopedPalette scoped(palette.Palette);
     THostedCalendar host(425, 199, 2024, 9, 17);
     TProbeCalendar *calendar = host.Calendar;
     calendar->SetColor(clBlue);
     calendar->SetBaseColor(clYellow);
-    for (auto [day, colour] : {std::pair{2, clAqua}, {3, clWhite}, {4, clNavy}, {5, clMaroon}})
-      calendar->SetDayColor(day, colour);
+    for (const auto &d : days) {
+      calendar->SetDayColor(d.Day, d.Color);
+      calendar->SetDayBrushStyle(d.Day, d.Style);
+    }
     const QImage image = calendar->grab().toImage();
     for (int day = 1; day <= 9; ++day) {
       const TRect cell = DayRect(calendar, day);
-      const QColor fill = image.pixelColor(cell.Left + 3, cell.Top + 3);
-      double best = 1;
-      for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
-        for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
-          best = std::max(best, Contrast(image.pixelColor(x, y), fill));
-      EXPECT_GE(best, 4.5) << "day " << day << " on " << fill.name().toStdString();
+      const QRect inside = AsQRect(cell).adjusted(1, 1, -1, -1);
+      // A solid fill covers the cell; through a clear or hatched day the
+      // grid's blue shows.
+      const bool solid = calendar->DayBrushStyles(day) == bsSolid;
+      const QColor back = solid ? image.pixelColor(cell.Left + 3, cell.Top + 3) : QColor(Qt::blue);
+      EXPECT_GE(TextContrast(image, inside, back), 4.5)
+          << "day " << day << " on " << back.name().toStdString();
     }
   }
-  QApplication::setPalette(light);
 }

@@ -2,12 +2,14 @@
 #include "TestCal.h"
 #include "Button.h"
 #include "CalendarTestSupport.h"
+#include "ContrastSupport.h"
 #include "FocusRing.h"
 #include "GuiTestSupport.h"
 #include "Panel.h"
 #include "ProbeCalendar.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lp;
@@ -230,5 +232,63 @@ TEST(TestCal, KeysPageTheCalendarAndChooseADayAsAClickDoes) {
     const bool moved = !(row.Year == 2024 && row.Month == 1 && row.Day == 31);
     EXPECT_EQ(changes, moved ? 1 : 0);
     EXPECT_EQ(clicks, moved ? 1 : 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Contrast: every text of the demo window, measured on its pixels, under the
+// light, a dark and a high-contrast palette, with the days as the window
+// starts and after each button has coloured them.
+
+namespace {
+
+// The window's texts: its buttons and every cell of the calendar that shows
+// a day number or a day name (taken in from the header's raised edges).
+std::vector<TTextArea> DemoTextAreas(TForm1 *form) {
+  std::vector<TTextArea> areas = WidgetTextAreas(form);
+  TColorCalendar *calendar = form->ColorCalendar1;
+  for (int row = 0; row < 7; ++row)
+    for (int col = 0; col < 7; ++col) {
+      const String text = calendar->CellText(col, row);
+      if (text.isEmpty()) continue;
+      const TRect r = calendar->CellRect(col, row);
+      areas.push_back(
+          {"cell " + text.toStdString(), QRect(calendar->mapTo(form, QPoint(r.Left + 2, r.Top + 2)),
+                                               QSize(r.Width() - 4, r.Height() - 4))});
+    }
+  return areas;
+}
+
+} // namespace
+
+TEST(TestCalContrast, EveryTextReadsUnderEveryPalette) {
+  const struct {
+    const char *Name;
+    std::function<void(TForm1 *)> Colour;
+  } states[] = {
+      {"as started", [](TForm1 *) {}},
+      {"day 8 hatched", [](TForm1 *form) { form->Button1Click(form); }},
+      {"lots of colours", [](TForm1 *form) { form->Button2Click(form); }},
+  };
+  for (const auto &palette : ContrastPalettes()) {
+    for (const auto &state : states) {
+      SCOPED_TRACE(std::string(palette.Name) + ", " + state.Name);
+      TScopedPalette scoped(palette.Palette);
+      TDemo demo;
+      state.Colour(demo.Form);
+      const QImage image = demo.Form->grab().toImage();
+      if (std::string(palette.Name) == "light" && std::string(state.Name) == "as started") {
+        // The day names, black on the grid's blue at 2.4:1, turn white; the
+        // rest looks as it always did.
+        TColorCalendar *calendar = demo.Form->ColorCalendar1;
+        const TRect first = calendar->CellRect(0, 0), last = calendar->CellRect(6, 0);
+        ExpectLook(
+            image, "calendardemo/looks/as-started.png",
+            QRect(calendar->mapTo(demo.Form, QPoint(first.Left, first.Top)),
+                  QPoint(calendar->mapTo(demo.Form, QPoint(last.Right - 1, last.Bottom - 1)))));
+      }
+      for (const TTextArea &text : DemoTextAreas(demo.Form))
+        EXPECT_GE(TextContrast(image, text.Area), 4.5) << text.Name;
+    }
   }
 }

@@ -7,12 +7,19 @@
 #include "ErrorLog.h"
 #include "Fields.h"
 #include "Form.h"
+#include "Label.h"
 #include "MemoryEngine.h"
 #include "SysUtils.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -35,6 +42,20 @@ protected:
   }
 };
 
+// A one-record table of one required text field, "Title", holding "Stored",
+// with its field and a data source on it (not yet open).
+void BindTitleTable(TMemoryTable &Data, TMemoryEngine &Engine, TTable *Table, TStringField *Title,
+                    TDataSource *Source) {
+  Data.Defs = {{"Title", ftString, 64, true}};
+  Data.Rows = {{std::string("Stored")}};
+  Table->SetEngine(&Engine);
+  Table->SetTableName("tomeview.db");
+  Title->SetFieldName("Title");
+  Title->SetSize(64);
+  Title->SetDataSet(Table);
+  Source->SetDataSet(Table);
+}
+
 // A shown form with one data-aware box on a one-record in-memory table.
 struct TBoxFixture : ::testing::Test {
   TMemoryTable Data;
@@ -48,14 +69,7 @@ struct TBoxFixture : ::testing::Test {
   TErrorLog Errors;
 
   void SetUp() override {
-    Data.Defs = {{"Title", ftString, 64, true}};
-    Data.Rows = {{std::string("Stored")}};
-    Table->SetEngine(&Engine);
-    Table->SetTableName("tomeview.db");
-    Title->SetFieldName("Title");
-    Title->SetSize(64);
-    Title->SetDataSet(Table);
-    Source->SetDataSet(Table);
+    BindTitleTable(Data, Engine, Table, Title, Source);
     for (TDBEdit *e : {static_cast<TDBEdit *>(Edit), Other}) {
       e->SetParent(&Form);
       e->SetDataSource(Source);
@@ -199,5 +213,157 @@ TEST_F(TBoxFixture, AWideTextShowsItsStart) {
     step.Step();
     ASSERT_EQ(Line()->text().toStdString(), wide + "-end");
     EXPECT_EQ(Line()->cursorPosition(), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A field box before editing starts: editable wherever the user could edit
+// the field (a caret, Paste in its menu, "editable" to a screen reader), and
+// a paste from the menu starts editing as typing does.
+
+namespace {
+
+// One text box of the kind asked for on a shown form over a one-record
+// in-memory table, browsing.
+struct TFieldBoxHost {
+  TMemoryTable Data;
+  TMemoryEngine Engine{Data};
+  TForm Form{nullptr};
+  TTable *Table = new TTable(&Form);
+  TStringField *Title = new TStringField(&Form);
+  TDataSource *Source = new TDataSource(&Form);
+  TWinControl *Box = nullptr;
+  TLabel *Label = new TLabel(&Form);
+
+  explicit TFieldBoxHost(bool Memo) {
+    BindTitleTable(Data, Engine, Table, Title, Source);
+    auto bind = [&](auto *box) {
+      box->SetDataSource(Source);
+      box->SetDataField("Title");
+      Box = box;
+    };
+    if (Memo)
+      bind(new TDBMemo(&Form));
+    else
+      bind(new TDBEdit(&Form));
+    Box->SetParent(&Form);
+    Box->SetTop(20);
+    Label->SetParent(&Form);
+    Label->SetCaption("&Title:");
+    Label->SetFocusControl(Box);
+    Table->Open();
+    Form.Show();
+    QApplication::setActiveWindow(&Form);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Form));
+  }
+  // The text box a screen reader focuses.
+  QWidget *Body() const { return Box->focusProxy(); }
+  bool BodyReadOnly() const {
+    if (auto *line = qobject_cast<QLineEdit *>(Body())) return line->isReadOnly();
+    return qobject_cast<QPlainTextEdit *>(Body())->isReadOnly();
+  }
+  // Paste in the body's own editing menu, or null when it offers none.
+  QAction *PasteAction(QMenu *&Menu) const {
+    if (auto *line = qobject_cast<QLineEdit *>(Body()))
+      Menu = line->createStandardContextMenu();
+    else
+      Menu = qobject_cast<QPlainTextEdit *>(Body())->createStandardContextMenu();
+    for (QAction *action : Menu->actions())
+      if (action->text().startsWith("&Paste")) return action;
+    return nullptr;
+  }
+  void SetReadOnly(bool Value) {
+    if (auto *edit = dynamic_cast<TDBEdit *>(Box))
+      edit->SetReadOnly(Value);
+    else
+      dynamic_cast<TDBMemo *>(Box)->SetReadOnly(Value);
+  }
+};
+
+} // namespace
+
+TEST(FieldBoxBeforeEditing, EditableWhereTheUserCouldEditTheField) {
+  const struct {
+    const char *Name;
+    bool Memo, AutoEdit, ReadOnly, Editable;
+  } rows[] = {
+      {"edit of an editable dataset", false, true, false, true},
+      {"memo of an editable dataset", true, true, false, true},
+      {"read-only edit", false, true, true, false},
+      {"read-only memo", true, true, true, false},
+      {"edit without AutoEdit", false, false, false, false},
+      {"memo without AutoEdit", true, false, false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFieldBoxHost host(row.Memo);
+    host.Source->SetAutoEdit(row.AutoEdit);
+    host.SetReadOnly(row.ReadOnly);
+    ASSERT_EQ(host.Table->State(), dsBrowse);
+    EXPECT_EQ(host.BodyReadOnly(), !row.Editable);
+    QAccessibleInterface *body = QAccessible::queryAccessibleInterface(host.Body());
+    ASSERT_NE(body, nullptr);
+    // (Qt calls every line edit editable, and a read-only one read only too.)
+    EXPECT_EQ(body->state().editable && !body->state().readOnly, row.Editable);
+    EXPECT_EQ(body->state().readOnly, !row.Editable);
+    QApplication::clipboard()->setText("Pasted");
+    QMenu *menu = nullptr;
+    QAction *paste = host.PasteAction(menu);
+    EXPECT_EQ(paste && paste->isEnabled(), row.Editable) << "Paste offered";
+    delete menu;
+    EXPECT_EQ(host.Table->State(), dsBrowse) << "looking starts no editing";
+  }
+}
+
+TEST(FieldBoxBeforeEditing, APasteStartsEditingAndReachesTheField) {
+  const struct {
+    const char *Name;
+    bool Memo, FromMenu;
+  } rows[] = {
+      {"edit, Paste from its menu", false, true},
+      {"memo, Paste from its menu", true, true},
+      {"edit, Ctrl+V", false, false},
+      {"memo, Ctrl+V", true, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFieldBoxHost host(row.Memo);
+    host.Box->SetFocus();
+    QApplication::clipboard()->setText("Pasted");
+    if (row.FromMenu) {
+      QMenu *menu = nullptr;
+      QAction *paste = host.PasteAction(menu);
+      ASSERT_NE(paste, nullptr);
+      paste->trigger();
+      delete menu;
+    } else {
+      QTest::keyClick(host.Body(), Qt::Key_V, Qt::ControlModifier);
+    }
+    EXPECT_EQ(host.Table->State(), dsEdit);
+    EXPECT_TRUE(host.Box->Text().contains("Pasted")) << host.Box->Text().toStdString();
+    host.Table->Post();
+    EXPECT_TRUE(host.Title->AsString().contains("Pasted")) << host.Title->AsString().toStdString();
+  }
+}
+
+TEST(FieldBoxLabel, TheLabelRelatesToTheTextBoxAScreenReaderFocuses) {
+  for (bool memo : {false, true}) {
+    SCOPED_TRACE(memo ? "memo" : "edit");
+    TFieldBoxHost host(memo);
+    QAccessibleInterface *body = QAccessible::queryAccessibleInterface(host.Body());
+    QAccessibleInterface *label =
+        QAccessible::queryAccessibleInterface(static_cast<QWidget *>(host.Label));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(body->text(QAccessible::Name), "Title:");
+    auto has = [](const auto &relations, QAccessibleInterface *iface) {
+      return std::any_of(relations.begin(), relations.end(),
+                         [iface](const auto &r) { return r.first == iface; });
+    };
+    EXPECT_TRUE(has(body->relations(QAccessible::Label), label)) << "labelled by";
+    EXPECT_TRUE(has(label->relations(QAccessible::Labelled), body)) << "label for";
+    // Qt's own interface of the text box stays underneath: its text reads.
+    ASSERT_NE(body->textInterface(), nullptr);
+    EXPECT_EQ(body->textInterface()->text(0, body->textInterface()->characterCount()), "Stored");
   }
 }

@@ -37,16 +37,21 @@ ln -sfn "$LP_BUILD_DIR/lib" "$work/lib"
 "$LP_BUILD_DIR/bin/tomeview" sample "$work/bin" >/dev/null
 
 status=0
-for program in bookreviews calendardemo toolbardemo; do
+# bookreviews twice: browsing, and in editor mode (started with its code).
+for run in bookreviews bookreviews:editor calendardemo toolbardemo; do
+  program=${run%%:*}
+  args=()
   if [ "$program" = bookreviews ]; then bin=$work/bin/bookreviews; else bin=$LP_BUILD_DIR/bin/$program; fi
-  "$bin" &
+  [ "$run" = bookreviews:editor ] && args=(Ed.Kai)
+  "$bin" "${args[@]}" &
   pid=$!
   lp_wait_window "$pid" 60 >/dev/null || fail "$program showed no window"
   # calendardemo is also driven by keys alone (the calendar has the focus).
   extra=
   [ "$program" = calendardemo ] && extra=--keys
+  [ "$run" = bookreviews:editor ] && extra=--editor
   if ! /usr/bin/python3 "$LP_SOURCE_DIR/tests/e2e/tools/atspi_check.py" "$program" $extra; then
-    echo "FAIL: $program's accessibility tree" >&2
+    echo "FAIL: $run's accessibility tree" >&2
     status=1
   fi
   kill "$pid" 2>/dev/null || true

@@ -309,4 +309,79 @@ TEST(DrawText, WrapsAlignsAndMeasures) {
   EXPECT_TRUE(rightInked);
 }
 
+// ---------------------------------------------------------------------------
+// Readable text: the contrast ratio and the text colour chosen from it.
+
+TEST(Contrast, RatioOfTwoColours) {
+  const struct {
+    const char *Name;
+    QColor A, B;
+    double Ratio;
+  } rows[] = {
+      {"black on white", Qt::black, Qt::white, 21.0},
+      {"white on black", Qt::white, Qt::black, 21.0},
+      {"a colour on itself", QColor(0x30, 0x8c, 0xc6), QColor(0x30, 0x8c, 0xc6), 1.0},
+      {"grey 0x76 on white, just above 4.5", QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+      {"black on pure blue", Qt::black, Qt::blue, 2.44},
+      {"white on yellow", Qt::white, Qt::yellow, 1.07},
+  };
+  for (const auto &row : rows)
+    EXPECT_NEAR(ContrastRatio(row.A, row.B), row.Ratio, 0.01) << row.Name;
+}
+
+TEST(Contrast, ReadableTextColorKeepsReadableTextAndElseTakesBlackOrWhite) {
+  const struct {
+    const char *Name;
+    QColor Text, Back, Shown;
+  } rows[] = {
+      {"black on yellow reads", Qt::black, Qt::yellow, Qt::black},
+      {"grey 0x76 on white reads", QColor(0x76, 0x76, 0x76), Qt::white, QColor(0x76, 0x76, 0x76)},
+      {"white on yellow turns black", Qt::white, Qt::yellow, Qt::black},
+      {"black on navy turns white", Qt::black, QColor(0, 0, 0x80), Qt::white},
+      {"black on a dark face turns white", Qt::black, QColor(0x2b, 0x2b, 0x2b), Qt::white},
+      {"black on black turns white", Qt::black, Qt::black, Qt::white},
+      {"white on the light face turns black", Qt::white, QColor(0xef, 0xef, 0xef), Qt::black},
+      {"anything on nothing stays", Qt::black, QColor(0, 0, 0, 0), Qt::black},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(ReadableTextColor(row.Text, row.Back), row.Shown) << row.Name;
+}
+
+// The text a canvas paints, on pixels: readable on a solid brush, or on the
+// backdrop it was told of; left alone where it knows of none.
+TEST(Contrast, CanvasTextReadsOnItsBrushOrBackdrop) {
+  const struct {
+    const char *Name;
+    TBrushStyle Style;
+    TColor Backdrop;
+    QColor Ink;
+  } rows[] = {
+      {"solid navy brush", bsSolid, clNone, Qt::white},
+      {"clear brush on a navy backdrop", bsClear, clNavy, Qt::white},
+      {"hatched brush on a navy backdrop", bsCross, clNavy, Qt::white},
+      {"clear brush, backdrop unknown", bsClear, clNone, Qt::black},
+      {"clear brush on a yellow backdrop", bsClear, clYellow, Qt::black},
+  };
+  for (const auto &row : rows) {
+    Surface s(60, 30);
+    TCanvas *c = s.Canvas();
+    c->Brush()->SetColor(clNavy);
+    c->FillRect(Rect(0, 0, 60, 30));
+    c->Brush()->SetStyle(row.Style);
+    c->SetBackdrop(row.Backdrop);
+    c->Font()->SetColor(clBlack);
+    c->Font()->SetStyle(fsBold);
+    c->TextOut(4, 4, "MW");
+    bool inked = false, other = false;
+    for (int y = 4; y < 4 + c->TextHeight("MW"); ++y)
+      for (int x = 4; x < 4 + c->TextWidth("MW"); ++x) {
+        const QColor p = s.At(x, y);
+        inked |= p == row.Ink;
+        other |= p == (row.Ink == QColor(Qt::white) ? QColor(Qt::black) : QColor(Qt::white));
+      }
+    EXPECT_TRUE(inked) << row.Name << ": no text in " << row.Ink.name().toStdString();
+    EXPECT_FALSE(other) << row.Name;
+  }
+}
+
 } // namespace

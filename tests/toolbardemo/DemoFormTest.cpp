@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Button.h"
 #include "CheckBox.h"
+#include "ContrastSupport.h"
 #include "FloatTest.h"
 #include "FocusRing.h"
 #include "ImageList.h"
@@ -470,4 +471,40 @@ TEST(DemoFormKeys, SpaceAndReturnPressTheFocusedSpeedButton) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(pressed, QStringList({"C_NEW", "C_OPEN"}));
+}
+
+// ---------------------------------------------------------------------------
+// Contrast: every text of the demo's windows, measured on their pixels, under
+// the light, a dark and a high-contrast palette: the main window, the
+// show/hide dialog and the caption strip of a floating toolbar.
+
+TEST(DemoFormContrast, EveryTextReadsUnderEveryPalette) {
+  for (const auto &palette : ContrastPalettes()) {
+    SCOPED_TRACE(palette.Name);
+    TScopedPalette scoped(palette.Palette);
+    TDemo demo;
+    TForm2 *form = demo.Form;
+    const QImage main = form->grab().toImage();
+    if (std::string(palette.Name) == "light") ExpectLook(main, "toolbardemo/looks/main.png");
+    for (const TTextArea &text : WidgetTextAreas(form))
+      EXPECT_GE(TextContrast(main, text.Area), 4.5) << "main window: " << text.Name;
+
+    std::vector<TTextArea> dialogTexts;
+    QImage dialogImage;
+    WithDialog([&](TViewToolbarsDlg *dialog) {
+      dialogImage = dialog->grab().toImage();
+      dialogTexts = WidgetTextAreas(dialog);
+    });
+    EXPECT_FALSE(dialogTexts.empty());
+    for (const TTextArea &text : dialogTexts)
+      EXPECT_GE(TextContrast(dialogImage, text.Area), 4.5) << "dialog: " << text.Name;
+
+    // The caption strip: 4 pixels in from the toolbar's corner, 16 high.
+    TFloatPnl *toolbar = form->FloatPnl1;
+    toolbar->SetDropPos(dpFloat);
+    toolbar->BuildControls();
+    toolbar->DockToolbar(0, 0);
+    const QImage floating = toolbar->grab().toImage();
+    EXPECT_GE(TextContrast(floating, QRect(5, 5, 90, 14)), 4.5) << "floating caption";
+  }
 }

@@ -1,6 +1,7 @@
 // The toolbar panel: its events, visibility switch, caption strip, the list
 // of toolbars, and the docking step at each edge and floating.
 #include "ComboBox.h"
+#include "ContrastSupport.h"
 #include "Panel.h"
 #include "Screen.h"
 #include "SpeedButton.h"
@@ -445,10 +446,13 @@ TEST(FloatPnl, TheCaptionStripShowsOnlyWhileFloating) {
   EXPECT_EQ(image.pixelColor(4, 4), strip) << "its corner";
   EXPECT_NE(image.pixelColor(w - 4, 10), strip) << "it ends 4 pixels short of the right";
   EXPECT_NE(image.pixelColor(10, 20), strip) << "it ends above y = 20";
+  // White letters where they read on the strip (4.5:1), else black ones.
+  const QColor letters =
+      PixelContrast(Qt::white, strip) >= 4.5 ? QColor(Qt::white) : QColor(Qt::black);
   int white = 0;
   for (int x = 5; x < 100; ++x)
-    for (int y = 5; y < 20; ++y) white += image.pixelColor(x, y) == QColor(Qt::white);
-  EXPECT_GT(white, 20) << "the caption in white letters";
+    for (int y = 5; y < 20; ++y) white += image.pixelColor(x, y) == letters;
+  EXPECT_GT(white, 20) << "the caption in " << letters.name().toStdString() << " letters";
   EXPECT_EQ(
       stripPixels(), (w - 8) * 16 - white -
                          [&] {
@@ -456,7 +460,7 @@ TEST(FloatPnl, TheCaptionStripShowsOnlyWhileFloating) {
                            for (int y = 4; y < 20; ++y)
                              for (int x = 4; x < w - 4; ++x) {
                                const QColor c = image.pixelColor(x, y);
-                               other += c != strip && c != QColor(Qt::white);
+                               other += c != strip && c != letters;
                              }
                            return other;
                          }())

@@ -2,7 +2,9 @@
 """Reads a running program's accessibility tree over AT-SPI and checks the
 roles, names, states and relations its main window must expose.
 
-Usage: atspi_check.py PROGRAM   (bookreviews, calendardemo or toolbardemo)
+Usage: atspi_check.py PROGRAM [--keys | --editor]
+  PROGRAM: bookreviews, calendardemo or toolbardemo; --keys drives the
+  calendar by keys, --editor checks bookreviews started in editor mode.
 Exits 0 when every check holds; prints each failed check and exits 1 else.
 """
 import sys
@@ -83,17 +85,31 @@ check(any(role(f) == "frame" and named(list(walk(f)), ready) for f in frames),
       "the main window is no frame: %r" % [(role(f), f.name) for f in frames])
 
 if program == "bookreviews":
-    # Labels name the boxes they stand for and relate to them.
-    for label_text, box_role in [("Title:", "text"), ("Author:", "text"), ("ISBN:", "text"),
-                                 ("Publisher:", "text"), ("Price (US$):", "text"),
-                                 ("Source Code:", "text")]:
+    editor = "--editor" in sys.argv[2:]
+    # Labels name the boxes they stand for and relate to them; the relation
+    # sits on the text box a screen reader focuses, both ways.
+    for label_text in ["Title:", "Author:", "ISBN:", "Publisher:", "Price (US$):",
+                       "Source Code:"]:
         label = one(tree, label_text, "label")
         if label is None:
             continue
         targets = relation_targets(label, pyatspi.RELATION_LABEL_FOR)
-        check(len(targets) == 1, "label %r relates to no control" % label_text)
-        box = one(tree, label_text, box_role)
-        check(box is not None, "no %s named %r" % (box_role, label_text))
+        check(len(targets) >= 1, "label %r relates to no control" % label_text)
+        boxes = [t for t in targets if role(t) == "text"]
+        check(len(boxes) == 1, "label %r is the label of no text box (targets: %r)"
+              % (label_text, [(role(t), t.name) for t in targets]))
+        for box in boxes:
+            check(box.name == label_text, "text box of %r is named %r" % (label_text, box.name))
+            check(label in relation_targets(box, pyatspi.RELATION_LABELLED_BY),
+                  "text box %r is not labelled by its label" % label_text)
+        for box in boxes or named(tree, label_text, "text"):
+            # Editor mode: a field of the editable dataset is editable before
+            # editing starts; browsing, every field is read only.
+            st = states(box)
+            editable = st.contains(pyatspi.STATE_EDITABLE) and not st.contains(
+                pyatspi.STATE_READ_ONLY)
+            check(editable == editor, "text box %r is %s" %
+                  (label_text, "editable while browsing" if editable else "read only"))
     # The ratings: groups named by their labels, holding radio buttons.
     for title in ["Technical Contents Quality:", "Quality of Writing:", "Value for Money:",
                   "Overall Assessment:"]:
