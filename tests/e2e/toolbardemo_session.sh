@@ -93,12 +93,13 @@ td_pointer_enter() {
 
 # td_pointer_at X Y: moves the pointer to X Y (screen pixels) and succeeds
 # when XWayland, which hears of the pointer from weston alone, reports it
-# there too (at scale S, at X/S Y/S) within 1 s; GOT is what it reported.
+# there too (at scale S, at X/S Y/S) within 3 s (weston and XWayland pass the
+# motion on late on a loaded machine); GOT is what it reported.
 td_pointer_at() {
   local s=${TD_WESTON_SCALE:-1} i want
   want="$(($1 / s)) $(($2 / s))"
   xdotool mousemove "$1" "$2"
-  for i in $(seq 10); do
+  for i in $(seq 30); do
     got=$(command xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
     [ "$got" = "$want" ] && return 0
     sleep 0.1
@@ -118,6 +119,11 @@ td_weston_placed() {
   for i in $(seq 10); do
     read -r ox oy < <(lp_client_origin "$win")
     td_pointer_at $((s * (ox + cw / 2))) $((s * (oy + ch / 2))) && return 0
+    # Weston may have missed the pointer's entry at the start (its window not
+    # yet taking input on a slow start: XWayland then has the pointer at the
+    # strip's corner); the pointer enters again, which is what weston learns
+    # its place from. Moving it changes nothing for the program.
+    td_pointer_enter
   done
   fail "weston's pointer is out of step: XWayland has it at $got, the screen at $((ox + cw / 2)) $((oy + ch / 2))"
 }
