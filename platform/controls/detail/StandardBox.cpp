@@ -35,16 +35,19 @@ public:
   TCentredBox(Icon AIcon, const QString &Title, const QString &Text, StandardButtons Buttons)
       : QMessageBox(AIcon, Title, Text, Buttons) {
     // The window manager reports the frame a moment after the box is mapped,
-    // and while it reparents the box Qt may read passing values; the box
-    // follows what is reported (frame and size) until it has held for a tenth
-    // of a second. On a loaded machine the frame may come seconds late, so
-    // the watch gives up only after ten seconds; it moves the box only when
-    // the frame or size changes, never because the user moved it.
+    // and while it reparents the box Qt may read passing values; a window
+    // manager may also place a dialog itself when it maps it (over its
+    // parent), whatever place the program asked for. So the box follows what
+    // is reported (frame, size, and a place other than its own) until all
+    // has held for a tenth of a second. On a loaded machine the frame may
+    // come seconds late, so the watch gives up only after ten seconds; by
+    // then, or once steady, a user's move of the box is left alone.
     FFrameWatch.setInterval(10);
     QObject::connect(&FFrameWatch, &QTimer::timeout, this, [this] {
       const QWindow *handle = windowHandle();
       const QMargins margins = handle ? handle->frameMargins() : QMargins();
-      if (!margins.isNull() && (margins != FMargins || size() != FSize)) {
+      if (!margins.isNull() &&
+          (margins != FMargins || size() != FSize || geometry().topLeft() != FPlace)) {
         FMargins = margins;
         FSteadyChecks = 0;
         Centre();
@@ -73,13 +76,14 @@ private:
     const QSize outer = FSize.grownBy(FMargins);
     // The client area's place, which Qt and the window manager agree on
     // whether or not the frame is known yet.
-    setGeometry(QRect(QPoint(area.x() + (area.width() - outer.width()) / 2 + FMargins.left(),
-                             area.y() + (area.height() - outer.height()) / 2 + FMargins.top()),
-                      size()));
+    FPlace = QPoint(area.x() + (area.width() - outer.width()) / 2 + FMargins.left(),
+                    area.y() + (area.height() - outer.height()) / 2 + FMargins.top());
+    setGeometry(QRect(FPlace, size()));
   }
 
   QMargins FMargins;
   QSize FSize;
+  QPoint FPlace;
   QTimer FFrameWatch;
   int FFrameChecks = 0;
   int FSteadyChecks = 0;

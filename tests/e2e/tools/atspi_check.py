@@ -69,20 +69,34 @@ def relation_targets(node, kind):
     return targets
 
 
+def gone(error):
+    """True for the error of an object that left the bus while it was read."""
+    return "No such object path" in str(error) or "UnknownObject" in str(error)
+
+
 app = find_app(program)
-# The main window comes up after the splash in bookreviews: wait for it.
+# The main window comes up after the splash in bookreviews: wait for it. A
+# window that closes while it is read (the splash) leaves the bus in between:
+# the tree is read again.
+ready = {"bookreviews": "Title:", "calendardemo": "Next", "toolbardemo": "New"}[program]
 end = time.time() + 30
 while True:
-    frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
-    frames = [f for f in frames if f is not None and role(f) in ("frame", "dialog")]
-    tree = [n for f in frames for n in walk(f)]
-    ready = {"bookreviews": "Title:", "calendardemo": "Next", "toolbardemo": "New"}[program]
-    if named(tree, ready) or time.time() > end:
+    try:
+        frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        frames = [f for f in frames if f is not None and role(f) in ("frame", "dialog")]
+        tree = [n for f in frames for n in walk(f)]
+        main = [f for f in frames if role(f) == "frame" and named(list(walk(f)), ready)]
+        seen = [(role(f), f.name) for f in frames]
+    except Exception as error:  # GLib.Error from the bus
+        if not gone(error) or time.time() > end:
+            raise
+        time.sleep(0.3)
+        continue
+    if main or time.time() > end:
         break
     time.sleep(0.3)
 
-check(any(role(f) == "frame" and named(list(walk(f)), ready) for f in frames),
-      "the main window is no frame: %r" % [(role(f), f.name) for f in frames])
+check(bool(main), "the main window is no frame: %r" % seen)
 
 if program == "bookreviews":
     editor = "--editor" in sys.argv[2:]
